@@ -1,0 +1,65 @@
+// The text channel: each printed line is assembled whole, then shown on the
+// console and written to the capture file with one write, so that the file
+// on disk always holds every line printed so far.
+#include "platform/channel.h"
+
+namespace norvel {
+
+namespace {
+
+// ".txt" is added to a name whose last part has no ".".
+std::string captureFileName(std::string_view name) {
+    const auto separator = name.rfind('/');
+    const auto lastPart = separator == std::string_view::npos ? name : name.substr(separator + 1);
+    std::string fileName(name);
+    if (lastPart.find('.') == std::string_view::npos) fileName += ".txt";
+    return fileName;
+}
+
+}  // namespace
+
+Channel::Channel(Console& console) : console_(console) {}
+
+void Channel::printLine(std::initializer_list<std::string_view> values) {
+    line_.assign(1, '\n');
+    bool first = true;
+    for (std::string_view value : values) {
+        if (!first) line_ += ' ';
+        line_.append(value);
+        first = false;
+    }
+    writeLine(line_);
+}
+
+void Channel::printLine(std::string_view value) { printLine({value}); }
+
+void Channel::writeLine(const std::string& line) {
+    if (consoleOutput_) console_.write(line);
+    // A write that fails is dropped: the run does not test its outputs.
+    if (capture_) writeFile(captureFile_, line);
+}
+
+void Channel::openCaptureFile(std::string_view name) {
+    captureFile_.close();
+    if (name.empty()) {
+        capture_ = false;
+        return;
+    }
+    captureFile_ = createFile(captureFileName(name));
+}
+
+void Channel::setCapture(bool on) { capture_ = on; }
+
+bool Channel::captureOn() const { return capture_; }
+
+void Channel::setConsoleOutput(bool on) { consoleOutput_ = on; }
+
+bool Channel::consoleOutput() const { return consoleOutput_; }
+
+void Channel::clearScreen() { console_.clearScreen(); }
+
+void Channel::clearRegion(int row, int column) { console_.clearRegion(row, column); }
+
+Console& Channel::console() { return console_; }
+
+}  // namespace norvel

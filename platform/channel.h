@@ -1,0 +1,48 @@
+// The text channel: printed lines go to the console and, while capture is
+// on, to the capture file, each preceded by a line break.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace norvel {
+
+class Channel {
+public:
+    explicit Channel(Console& console);
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    // A line break, then the values joined by one blank. Each write reaches
+    // the capture file at once.
+    void printLine(std::initializer_list<std::string_view> values = {});
+    void printLine(std::string_view value);
+
+    // Closes the open capture file, then creates (or truncates) the named
+    // one; ".txt" is added when the name has no "." after its last path
+    // separator. An empty name only closes the capture file and ends capture.
+    void openCaptureFile(std::string_view name);
+    void setCapture(bool on);
+    bool captureOn() const;
+    void setConsoleOutput(bool on);
+    bool consoleOutput() const;
+
+    void clearScreen();
+    void clearRegion(int row, int column);
+
+    Console& console();
+
+private:
+    void writeLine(const std::string& line);
+    Console& console_;
+    FileHandle captureFile_;  // closed when the channel goes
+    bool capture_ = false;
+    bool consoleOutput_ = true;
+    std::string line_;  // reused line buffer
+};
+
+}  // namespace norvel

@@ -1,0 +1,261 @@
+// The engine: its work areas, settings, and the tables it opens, creates
+// and closes.
+#include "platform/engine.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "platform/dbf_format.h"
+#include "platform/work_area_state.h"
+
+namespace norvel {
+
+namespace {
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string trimmedBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// A width or count of decimals read from a structure record; values that
+// are no whole number of a sensible size become -1, which no field takes.
+int wholeOrInvalid(double value) {
+    if (!(value >= -1000.0 && value <= 100000.0) || value != std::floor(value)) return -1;
+    return static_cast<int>(value);
+}
+
+const std::vector<FieldSpec>& structureTableFields() {
+    static const std::vector<FieldSpec> fields = {
+        {"FIELD_NAME", 'C', 10, 0},
+        {"FIELD_TYPE", 'C', 1, 0},
+        {"FIELD_LEN", 'N', 3, 0},
+        {"FIELD_DEC", 'N', 4, 0},
+    };
+    return fields;
+}
+
+}  // namespace
+
+TableDate systemDate() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return TableDate{};
+    return TableDate{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
+}
+
+Engine::Engine(ErrorReporter& errors, Clock clock)
+    : errors_(errors), clock_(std::move(clock)), placeholder_(Table::detached()) {
+    for (int number = 1; number <= kAreaCount; ++number) {
+        areas_.push_back(std::unique_ptr<WorkArea>(new WorkArea(*this, number)));
+    }
+}
+
+Engine::~Engine() {
+    // Every table reaches its file; a reporter that ends the run here has
+    // nothing left to end.
+    try {
+        closeAllTables();
+    } catch (...) {
+    }
+}
+
+// --- settings ---
+
+void Engine::setDecimals(int decimals) {
+    if (decimals < 0 || decimals > 15) {
+        report(ErrorCode::BadArgument, Severity::Recoverable,
+               "the decimals setting takes 0 to 15, not " + std::to_string(decimals) +
+                   "; it stays " + std::to_string(decimals_),
+               "decimals setting");
+        return;
+    }
+    decimals_ = decimals;
+}
+
+int Engine::decimals() const { return decimals_; }
+
+void Engine::setShowDeleted(bool shown) {
+    if (!shown) {
+        report(ErrorCode::BadArgument, Severity::Recoverable,
+               "records marked deleted cannot be hidden; they stay visible", "show deleted");
+    }
+}
+
+bool Engine::showDeleted() const { return showDeleted_; }
+
+// --- areas ---
+
+void Engine::selectArea(int number) {
+    if (number < 1 || number > kAreaCount) {
+        report(ErrorCode::BadArgument, Severity::Fatal,
+               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
+        return;
+    }
+    selected_ = number;
+}
+
+int Engine::selectedArea() const { return selected_; }
+
+WorkArea& Engine::area(int number) {
+    if (number < 1 || number > kAreaCount) {
+        report(ErrorCode::BadArgument, Severity::Fatal,
+               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
+        return current();
+    }
+    return *areas_[number - 1];
+}
+
+WorkArea& Engine::current() { return *areas_[selected_ - 1]; }
+
+ErrorReporter& Engine::errors() { return errors_; }
+
+TableDate Engine::today() const { return clock_ ? clock_() : systemDate(); }
+
+void Engine::report(ErrorCode code, Severity severity, std::string text, std::string subject) {
+    errors_.report(RunError{code, std::move(text), severity, std::move(subject)});
+}
+
+void Engine::reportWriteProblems(const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems) {
+        report(ErrorCode::CannotWriteTable, Severity::Fatal, problem, problem);
+    }
+}
+
+std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {
+    for (const auto& area : areas_) {
+        const std::shared_ptr<Table>& table = area->state_->table;
+        if (table && table->path() == file) return table;
+    }
+    return nullptr;
+}
+
+void Engine::closeEverywhere(const std::filesystem::path& file) {
+    std::vector<std::string> problems;
+    for (const auto& area : areas_) {
+        const std::shared_ptr<Table>& table = area->state_->table;
+        if (!table || table->path() != file) continue;
+        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
+    }
+    reportWriteProblems(problems);
+}
+
+// --- tables ---
+
+// A file open in another area is shared, not read again: both areas see
+// the same records and every change.
+void Engine::openTable(std::string_view baseName, std::string_view alias) {
+    WorkArea& area = current();
+    const std::vector<std::string> problems = area.release();
+    reportWriteProblems(problems);
+    const std::string file = withExtension(baseName, ".dbf");
+    std::shared_ptr<Table> table = openTableOf(Table::pathOf(file));
+    if (!table) {
+        Table::Outcome opened = Table::open(file);
+        if (!opened.table) {
+            report(opened.code, Severity::Fatal, opened.problem, file);
+            return;
+        }
+        table = std::move(opened.table);
+    }
+    area.install(std::move(table), std::string(alias.empty() ? baseName : alias));
+}
+
+void Engine::closeTable() { reportWriteProblems(current().release()); }
+
+void Engine::closeAllTables() {
+    std::vector<std::string> problems;
+    for (const auto& area : areas_) {
+        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
+    }
+    reportWriteProblems(problems);
+}
+
+void Engine::flushAll() {
+    std::vector<std::string> problems;
+    for (const auto& area : areas_) {
+        const std::shared_ptr<Table>& table = area->state_->table;
+        if (!table) continue;
+        for (std::string& problem : table->writePending(today())) problems.push_back(std::move(problem));
+    }
+    reportWriteProblems(problems);
+}
+
+void Engine::createStructureTable(std::string_view baseName) {
+    createTable(baseName, structureTableFields());
+}
+
+void Engine::createTableFrom(std::string_view newBaseName, std::string_view structureBaseName) {
+    const std::string structureFile = withExtension(structureBaseName, ".dbf");
+    std::shared_ptr<Table> structure = openTableOf(Table::pathOf(structureFile));
+    if (!structure) {
+        Table::Outcome opened = Table::open(structureFile);
+        if (!opened.table) {
+            report(opened.code, Severity::Fatal, opened.problem, structureFile);
+            return;
+        }
+        structure = std::move(opened.table);
+    }
+    const std::optional<std::vector<FieldSpec>> fields =
+        structureFields(*structure, withExtension(newBaseName, ".dbf"));
+    if (fields) createTable(newBaseName, *fields);
+}
+
+// One field per structure record, in record order (marked records too):
+// the name upper-cased, the type letter in either case, blank decimals 0.
+std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& structure,
+                                                              const std::string& newFile) {
+    const std::string from =
+        "cannot create table " + inQuotes(newFile) + " from " + inQuotes(structure.fileName());
+    std::vector<FieldRef> columns;
+    for (const FieldSpec& column : structureTableFields()) {
+        const std::optional<FieldRef> found = structure.findField(column.name);
+        if (!found) {
+            report(ErrorCode::NoSuchField, Severity::Fatal,
+                   from + ": it has no field " + inQuotes(column.name), structure.fileName());
+            return std::nullopt;
+        }
+        columns.push_back(*found);
+    }
+    std::vector<FieldSpec> fields;
+    for (long r = 1; r <= structure.recordCount(); ++r) {
+        const std::string type = trimmedBlanks(structure.text(r, columns[1]));
+        fields.push_back(FieldSpec{
+            upperCase(trimmedBlanks(structure.text(r, columns[0]))),
+            type.empty() ? ' ' : upperCase(type.substr(0, 1))[0],
+            wholeOrInvalid(columns[2].numeric ? structure.number(r, columns[2]).value : -1),
+            wholeOrInvalid(columns[3].numeric ? structure.number(r, columns[3]).value : -1),
+        });
+    }
+    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
+        report(ErrorCode::BadArgument, Severity::Fatal, from + ": " + problem, newFile);
+        return std::nullopt;
+    }
+    return fields;
+}
+
+// Replaces the file by a new, empty table open in the current area. An
+// area that held the old file lets it go first, its changes written, so
+// that no stale copy is written over the new file later.
+void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>& fields) {
+    const std::string file = withExtension(baseName, ".dbf");
+    reportWriteProblems(current().release());
+    closeEverywhere(Table::pathOf(file));
+    Table::Outcome created = Table::create(file, fields, today());
+    if (!created.table) {
+        report(created.code, Severity::Fatal, created.problem, file);
+        return;
+    }
+    current().install(std::move(created.table), std::string(baseName));
+}
+
+}  // namespace norvel

@@ -1,0 +1,80 @@
+// Plain file calls. Bytes pass unchanged both ways; nothing is translated.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace norvel {
+
+// A handle from openFile or createFile. A handle that could not be opened
+// is still usable: every read brings nothing and every write is dropped.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+bool fileExists(std::string_view name);
+// For reading; a missing or unreadable file gives a handle that reads nothing.
+FileHandle openFile(std::string_view name);
+// Creates the file, or truncates an existing one, for writing.
+FileHandle createFile(std::string_view name);
+// Reads up to n bytes into the buffer; gives their number (0 at the end or
+// on failure).
+std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n);
+// Writes the bytes; a failed write is ignored.
+void writeFile(FileHandle& handle, std::string_view bytes);
+// Writes the first n bytes (all of them when n is larger); nothing when n
+// is 0 or less.
+void writeFile(FileHandle& handle, std::string_view bytes, long n);
+void closeFile(FileHandle& handle);
+// Deletes the file; a missing file is no error.
+void eraseFile(std::string_view name);
+
+// Reads a whole file; false when it cannot be read.
+bool readWholeFile(std::string_view name, std::string& contents);
+// Replaces the file by the bytes: written to a temporary file beside it and
+// renamed over it, so that the old file is never left half-written.
+bool replaceFile(std::string_view name, std::string_view bytes);
+
+// A new version of a file, written piece by piece under a temporary name in
+// the same folder and put in the file's place by commit(), which keeps the
+// old file's permissions. Until then the old file stays as it was; a
+// version never committed is removed.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string_view target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False when the temporary file could not be created.
+    bool isOpen() const { return fd_ >= 0; }
+    // A failed write is remembered: commit() then keeps the old file.
+    void write(std::string_view bytes);
+    // True when every byte reached the disk and the file took the target's
+    // place; otherwise the target is left untouched.
+    bool commit();
+
+private:
+    void discard();
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace norvel

@@ -1,0 +1,349 @@
+// A dBase III table held in memory: reading it, changing its records, and
+// writing back only what changed.
+#include "platform/table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "platform/dbf_format.h"
+#include "platform/files.h"
+#include "platform/table_index.h"
+
+namespace norvel {
+
+namespace {
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string_view trimmedBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool isNumericType(char type) { return type == 'N' || type == 'F'; }
+
+}  // namespace
+
+std::string withExtension(std::string_view baseName, std::string_view extension) {
+    std::string name(baseName);
+    const bool has = name.size() >= extension.size() &&
+                     upperCase(std::string_view(name).substr(name.size() - extension.size())) ==
+                         upperCase(extension);
+    if (!has) name += extension;
+    return name;
+}
+
+std::filesystem::path Table::pathOf(std::string_view fileName) {
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(fileName), ignored);
+    if (path.empty()) path = std::filesystem::path(fileName);
+    return path.lexically_normal();
+}
+
+Table::~Table() = default;
+
+Table::Outcome Table::open(std::string_view fileName) {
+    const std::string name(fileName);
+    if (!fileExists(name)) {
+        return {nullptr, ErrorCode::CannotOpenTable,
+                "cannot open table " + inQuotes(name) + ": no such file"};
+    }
+    std::string bytes;
+    if (!readWholeFile(name, bytes)) {
+        return {nullptr, ErrorCode::CannotOpenTable,
+                "cannot open table " + inQuotes(name) + ": the file cannot be read"};
+    }
+    dbf::LayoutReading reading = dbf::readLayout(bytes);
+    if (!reading.layout) {
+        return {nullptr, ErrorCode::DamagedTable,
+                "table " + inQuotes(name) + " is damaged: " + reading.problem};
+    }
+    std::shared_ptr<Table> table(new Table);
+    table->fileName_ = name;
+    table->path_ = pathOf(name);
+    const dbf::Layout& layout = *reading.layout;
+    table->load(bytes, layout.headerLength, layout.recordCount, layout.fields);
+    table->sizeOnDisk_ = bytes.size();
+    return {std::move(table), ErrorCode::CannotOpenTable, {}};
+}
+
+Table::Outcome Table::create(std::string_view fileName, const std::vector<FieldSpec>& fields,
+                             TableDate today) {
+    const std::string name(fileName);
+    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
+        return {nullptr, ErrorCode::BadArgument,
+                "cannot create table " + inQuotes(name) + ": " + problem};
+    }
+    std::shared_ptr<Table> table(new Table);
+    table->fileName_ = name;
+    table->path_ = pathOf(name);
+    const std::string header = dbf::newHeader(fields, today);
+    table->load(header, static_cast<int>(header.size()), 0, fields);
+    if (!replaceFile(table->path_.string(), header)) {
+        return {nullptr, ErrorCode::CannotWriteTable,
+                "cannot write table " + inQuotes(name) + ": the file cannot be created"};
+    }
+    table->sizeOnDisk_ = header.size();
+    return {std::move(table), ErrorCode::CannotWriteTable, {}};
+}
+
+std::shared_ptr<Table> Table::detached() {
+    std::shared_ptr<Table> table(new Table);
+    table->detached_ = true;
+    table->blankRecord_ = " ";
+    return table;
+}
+
+void Table::load(std::string_view bytes, int headerLength, long recordCount,
+                 std::vector<FieldSpec> fields) {
+    fields_ = std::move(fields);
+    int offset = 0;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldSpec& spec = fields_[i];
+        refs_.push_back(FieldRef{i, offset, spec.width, spec.decimals, isNumericType(spec.type)});
+        offset += spec.width;
+        fieldByName_.emplace(upperCase(trimmedBlanks(spec.name)), i);  // the first of a name wins
+    }
+    recordLength_ = offset + 1;
+    recordCount_ = recordCount;
+    const std::size_t recordBytes = static_cast<std::size_t>(recordCount) * recordLength_;
+    const auto start = static_cast<std::size_t>(headerLength);
+    header_ = std::string(bytes.substr(0, start));
+    records_ = std::string(bytes.substr(start, recordBytes));
+    trailer_ = std::string(bytes.substr(start + recordBytes));
+    blankRecord_ = std::string(static_cast<std::size_t>(recordLength_), ' ');
+    dirty_.assign(static_cast<std::size_t>(recordCount), 0);
+    recordsOnDisk_ = recordCount;
+}
+
+std::optional<FieldRef> Table::findField(std::string_view name) const {
+    const std::string_view trimmed = trimmedBlanks(name);
+    if (trimmed.empty() || trimmed.size() > 11) return std::nullopt;
+    const auto found = fieldByName_.find(upperCase(trimmed));
+    if (found == fieldByName_.end()) return std::nullopt;
+    return refs_[found->second];
+}
+
+bool Table::holds(const FieldRef& field) const {
+    return field.index >= 0 && field.index < fieldCount() && refs_[field.index] == field;
+}
+
+std::string_view Table::text(long recordNumber, const FieldRef& field) const {
+    if (!holds(field)) return {};
+    const std::size_t width = static_cast<std::size_t>(field.width);
+    if (!inRange(recordNumber)) return std::string_view(blankRecord_).substr(1 + field.offset, width);
+    const std::size_t at =
+        static_cast<std::size_t>(recordNumber - 1) * recordLength_ + 1 + field.offset;
+    return std::string_view(records_).substr(at, width);
+}
+
+Number Table::number(long recordNumber, const FieldRef& field) const {
+    const std::string_view bytes = text(recordNumber, field);
+    const std::string_view shown = trimmedBlanks(bytes);
+    // An overflow that another program left as asterisks reads 0.
+    const double value = shown.empty() || shown[0] == '*' ? 0.0 : parseNumber(shown).value;
+    return Number{value, field.width, field.decimals};
+}
+
+bool Table::isDeleted(long recordNumber) const {
+    return inRange(recordNumber) &&
+           records_[static_cast<std::size_t>(recordNumber - 1) * recordLength_] == dbf::kDeletedMark;
+}
+
+std::string_view Table::recordBytes(long recordNumber) const {
+    if (!inRange(recordNumber)) return blankRecord_;
+    return std::string_view(records_).substr(
+        static_cast<std::size_t>(recordNumber - 1) * recordLength_,
+        static_cast<std::size_t>(recordLength_));
+}
+
+char* Table::fieldBytes(long recordNumber, const FieldRef& field) {
+    return records_.data() + static_cast<std::size_t>(recordNumber - 1) * recordLength_ + 1 +
+           field.offset;
+}
+
+Stored Table::setText(long recordNumber, const FieldRef& field, std::string_view value) {
+    if (field.numeric) return Stored::WrongType;
+    if (!inRange(recordNumber) || !holds(field)) return Stored::Whole;
+    const auto width = static_cast<std::size_t>(field.width);
+    std::string bytes(value.substr(0, width));
+    bytes.resize(width, ' ');
+    store(recordNumber, field, bytes);
+    const std::size_t meant = value.find_last_not_of(' ');
+    const bool cut = meant != std::string_view::npos && meant >= width;
+    return cut ? Stored::Cut : Stored::Whole;
+}
+
+Stored Table::setNumber(long recordNumber, const FieldRef& field, const Number& value) {
+    if (!field.numeric) return Stored::WrongType;
+    if (!inRange(recordNumber) || !holds(field)) return Stored::Whole;
+    const std::string text = formatNumber(value, field.width, field.decimals);
+    if (text.find_first_not_of('*') == std::string::npos) {
+        store(recordNumber, field, std::string(static_cast<std::size_t>(field.width), ' '));
+        return Stored::LeftBlank;
+    }
+    store(recordNumber, field, text);
+    return Stored::Whole;
+}
+
+void Table::store(long recordNumber, const FieldRef& field, std::string_view bytes) {
+    char* target = fieldBytes(recordNumber, field);
+    if (std::memcmp(target, bytes.data(), bytes.size()) == 0) return;
+    std::memcpy(target, bytes.data(), bytes.size());
+    markChanged(recordNumber);
+    for (auto& [name, index] : indexes_) {
+        if (!index->usesField(field.index)) continue;
+        if (index->openCount > 0 && index->inStep) {
+            index->follow(*this, recordNumber);
+        } else {
+            index->inStep = false;
+        }
+    }
+}
+
+void Table::setDeleted(long recordNumber, bool deleted) {
+    if (!inRange(recordNumber)) return;
+    char& mark = records_[static_cast<std::size_t>(recordNumber - 1) * recordLength_];
+    const char wanted = deleted ? dbf::kDeletedMark : dbf::kLiveMark;
+    if (mark == wanted) return;
+    mark = wanted;
+    markChanged(recordNumber);
+}
+
+void Table::markChanged(long recordNumber) {
+    dirty_[recordNumber - 1] = 1;
+    changed_ = true;
+}
+
+long Table::appendBlank() {
+    records_ += blankRecord_;
+    ++recordCount_;
+    dirty_.push_back(1);
+    changed_ = true;
+    for (auto& [name, index] : indexes_) {
+        if (index->openCount > 0 && index->inStep) {
+            index->followAppend(*this, recordCount_);
+        } else {
+            index->inStep = false;
+        }
+    }
+    return recordCount_;
+}
+
+void Table::pack() {
+    std::string kept;
+    kept.reserve(records_.size());
+    long keptCount = 0;
+    for (long r = 1; r <= recordCount_; ++r) {
+        if (isDeleted(r)) continue;
+        kept += recordBytes(r);
+        ++keptCount;
+    }
+    if (keptCount == recordCount_) return;
+    records_ = std::move(kept);
+    recordCount_ = keptCount;
+    dirty_.assign(static_cast<std::size_t>(keptCount), 0);
+    changed_ = true;
+    rewriteWhole_ = true;
+    for (auto& [name, index] : indexes_) {
+        if (index->openCount > 0) {
+            index->rebuild(*this);
+        } else {
+            index->inStep = false;
+        }
+    }
+}
+
+std::shared_ptr<TableIndex> Table::index(std::string_view name) const {
+    const auto found = indexes_.find(name);
+    return found == indexes_.end() ? nullptr : found->second;
+}
+
+void Table::keepIndex(std::shared_ptr<TableIndex> index) {
+    const std::string name = index->name();
+    indexes_[name] = std::move(index);
+}
+
+std::vector<std::string> Table::writePending(TableDate today) {
+    std::vector<std::string> problems;
+    if (detached_) return problems;
+    if (changed_) {
+        dbf::stampHeader(header_, today, recordCount_);
+        const std::string problem =
+            rewriteWhole_ || !fileIsAsWritten() ? writeWhole() : writeInPlace();
+        if (!problem.empty()) problems.push_back("cannot write table " + inQuotes(fileName_) + ": " + problem);
+    }
+    for (auto& [name, index] : indexes_) {
+        if (!index->inStep || !index->fileStale) continue;
+        if (std::string problem = index->writeFile(*this); !problem.empty()) {
+            problems.push_back(std::move(problem));
+        }
+    }
+    return problems;
+}
+
+bool Table::fileIsAsWritten() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    return !error && size == sizeOnDisk_;
+}
+
+std::string Table::writeWhole() {
+    ReplacingFile file(path_.string());
+    if (!file.isOpen()) return "no temporary file can be created beside it";
+    file.write(header_);
+    file.write(records_);
+    file.write(trailer_);
+    if (!file.commit()) return "the file cannot be replaced";
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    changed_ = false;
+    rewriteWhole_ = false;
+    recordsOnDisk_ = recordCount_;
+    sizeOnDisk_ = header_.size() + records_.size() + trailer_.size();
+    return {};
+}
+
+// Only the header's date and count, the records marked dirty and, after
+// appended records, the bytes that followed the records.
+std::string Table::writeInPlace() {
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file) return "the file cannot be opened for writing";
+    file.seekp(1);
+    file.write(header_.data() + 1, 7);
+    const auto length = static_cast<std::size_t>(recordLength_);
+    for (std::size_t first = 0; first < dirty_.size();) {
+        if (!dirty_[first]) {
+            ++first;
+            continue;
+        }
+        std::size_t end = first;
+        while (end < dirty_.size() && dirty_[end]) ++end;
+        file.seekp(static_cast<std::streamoff>(header_.size() + first * length));
+        file.write(records_.data() + first * length, static_cast<std::streamsize>((end - first) * length));
+        first = end;
+    }
+    if (recordCount_ != recordsOnDisk_) {
+        file.seekp(static_cast<std::streamoff>(header_.size() + records_.size()));
+        file.write(trailer_.data(), static_cast<std::streamsize>(trailer_.size()));
+    }
+    file.flush();
+    if (!file) return "the file cannot be written";
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    changed_ = false;
+    recordsOnDisk_ = recordCount_;
+    sizeOnDisk_ = header_.size() + records_.size() + trailer_.size();
+    return {};
+}
+
+}  // namespace norvel

@@ -1,0 +1,178 @@
+// One dBase III table file held in memory: header, field descriptors and a
+// contiguous record buffer, loaded once and written back when it changes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/number.h"
+
+namespace norvel {
+
+// A field as the table defines it. Types C and N are written; F is read as
+// N, D and L as C.
+struct FieldSpec {
+    std::string name;  // upper case as stored
+    char type = 'C';
+    int width = 0;
+    int decimals = 0;
+};
+
+// A field resolved once by name and reused in hot loops: its position and
+// its place inside a record.
+struct FieldRef {
+    int index = 0;      // 0-based position among the fields
+    int offset = 0;     // byte offset inside a record (after the mark byte)
+    int width = 0;
+    int decimals = 0;
+    bool numeric = false;
+
+    bool operator==(const FieldRef&) const = default;
+};
+
+// The date written into the headers of tables that are created or changed.
+struct TableDate {
+    int year = 1900;  // full year
+    int month = 1;
+    int day = 1;
+};
+
+class TableIndex;
+
+// The file name of a base name: the extension (".dbf", ".idx") is added
+// unless the name already ends with it.
+std::string withExtension(std::string_view baseName, std::string_view extension);
+
+// How a value went into a field.
+enum class Stored {
+    Whole,       // as given (texts padded, numbers rounded to the decimals)
+    Cut,         // a text longer than the field: its first `width` bytes
+    LeftBlank,   // a number too wide for the field: the field is blanks
+    WrongType,   // a text for a numeric field or a number for a text field:
+                 // nothing stored
+};
+
+// A table file and its records. Record numbers run from 1 to
+// recordCount(); reads outside that range give blanks. Every change stays
+// in memory until writePending(); indexes kept by the table follow every
+// change of their key fields.
+class Table {
+public:
+    // The table, or the error that kept it from being read or written.
+    struct Outcome {
+        std::shared_ptr<Table> table;
+        ErrorCode code = ErrorCode::CannotOpenTable;
+        std::string problem;  // names the file and what is wrong
+    };
+
+    // Reads the whole file. A missing or unreadable file is CannotOpenTable;
+    // a layout that does not hold together is DamagedTable; the file is
+    // never changed by a failed open.
+    static Outcome open(std::string_view fileName);
+    // Writes a new, empty table (replacing any file of that name) through a
+    // temporary file. Fields that no table can have are BadArgument; a file
+    // that cannot be written is CannotWriteTable.
+    static Outcome create(std::string_view fileName, const std::vector<FieldSpec>& fields,
+                          TableDate today);
+    // A table of no fields and no records that belongs to no file.
+    static std::shared_ptr<Table> detached();
+    // The absolute path that identifies a table file.
+    static std::filesystem::path pathOf(std::string_view fileName);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& fileName() const { return fileName_; }       // as opened
+    const std::filesystem::path& path() const { return path_; }    // absolute
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    const FieldSpec& fieldSpec(int index) const { return fields_[index]; }
+    FieldRef fieldRef(int index) const { return refs_[index]; }
+    // Letter case and surrounding blanks of the name are ignored.
+    std::optional<FieldRef> findField(std::string_view name) const;
+    // Whether the reference is one of this table's fields.
+    bool holds(const FieldRef& field) const;
+
+    long recordCount() const { return recordCount_; }
+    int recordLength() const { return recordLength_; }
+
+    // Full width, blank-padded. The view lasts until the table changes.
+    std::string_view text(long recordNumber, const FieldRef& field) const;
+    // A blank field, and one that begins with "*", reads 0.
+    Number number(long recordNumber, const FieldRef& field) const;
+    bool isDeleted(long recordNumber) const;
+    // The record's bytes, mark byte first.
+    std::string_view recordBytes(long recordNumber) const;
+
+    Stored setText(long recordNumber, const FieldRef& field, std::string_view value);
+    // Rounded half away from zero to the field's decimals.
+    Stored setNumber(long recordNumber, const FieldRef& field, const Number& value);
+    void setDeleted(long recordNumber, bool deleted);
+    // A new record of blanks at the end; gives its number.
+    long appendBlank();
+    // Drops the marked records; the rest keep their order, numbered 1..N.
+    // Indexes open in a work area are rebuilt, the others left to be
+    // rebuilt when next opened. The file is written whole at the next
+    // writePending().
+    void pack();
+
+    // Indexes kept in memory by name, open in a work area or not.
+    std::shared_ptr<TableIndex> index(std::string_view name) const;
+    void keepIndex(std::shared_ptr<TableIndex> index);
+
+    bool hasPendingChanges() const { return changed_; }
+    // Writes what changed since the last write: in place where only some
+    // records and the header's date and count changed, otherwise the whole
+    // file through a temporary file. Then the index files whose order
+    // changed. Gives the texts of the writes that failed.
+    std::vector<std::string> writePending(TableDate today);
+
+private:
+    Table() = default;
+    void load(std::string_view bytes, int headerLength, long recordCount,
+              std::vector<FieldSpec> fields);
+    char* fieldBytes(long recordNumber, const FieldRef& field);
+    bool inRange(long recordNumber) const {
+        return recordNumber >= 1 && recordNumber <= recordCount_;
+    }
+    // Stores exactly `width` bytes; follows the indexes when they changed.
+    void store(long recordNumber, const FieldRef& field, std::string_view bytes);
+    void markChanged(long recordNumber);
+    std::string writeWhole();
+    std::string writeInPlace();
+    bool fileIsAsWritten() const;
+
+    std::string fileName_;
+    std::filesystem::path path_;
+    bool detached_ = false;
+
+    std::string header_;  // every byte before the records, as read or created
+    std::vector<FieldSpec> fields_;
+    std::vector<FieldRef> refs_;
+    std::unordered_map<std::string, int> fieldByName_;  // upper-case names
+    int recordLength_ = 1;
+    long recordCount_ = 0;
+    std::string records_;  // recordCount_ records of recordLength_ bytes
+    std::string trailer_;  // bytes after the records (e.g. 0x1A), kept
+    std::string blankRecord_;
+
+    // What differs from the file on disk.
+    bool changed_ = false;
+    bool rewriteWhole_ = false;
+    std::vector<std::uint8_t> dirty_;  // per record
+    long recordsOnDisk_ = 0;
+    std::uintmax_t sizeOnDisk_ = 0;
+
+    std::map<std::string, std::shared_ptr<TableIndex>, std::less<>> indexes_;
+};
+
+}  // namespace norvel

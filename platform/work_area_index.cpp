@@ -1,0 +1,148 @@
+// A work area's order: its indexes, the seek, packing and the loop over
+// every record.
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/work_area_state.h"
+
+namespace norvel {
+
+namespace {
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The first record in the order, or 0 (the end) when there is none.
+long firstRecord(const Table& table, const TableIndex* order) {
+    if (order) return order->size() > 0 ? order->recordAt(0) : 0;
+    return table.recordCount() > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void WorkArea::useIndex(std::shared_ptr<TableIndex> index) {
+    State& s = *state_;
+    if (s.order) --s.order->openCount;
+    s.order = std::move(index);
+    if (s.order) ++s.order->openCount;
+}
+
+void WorkArea::createIndex(std::string_view name, const IndexKey& key) {
+    if (!ready()) return;
+    Table& table = *state_->table;
+    const std::string file = withExtension(name, ".idx");
+    const KeyResolution resolution = resolveKey(table, key);
+    if (!resolution.key) {
+        report(resolution.code, Severity::Fatal,
+               "cannot create index " + inQuotes(file) + ": " + resolution.problem, file);
+        return;
+    }
+    std::shared_ptr<TableIndex> index = table.index(name);
+    if (!index) {
+        index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
+        table.keepIndex(index);
+    }
+    index->build(table, key, *resolution.key);
+    useIndex(index);
+    moveTo(firstRecord(table, index.get()));
+    if (std::string problem = index->writeFile(table); !problem.empty()) {
+        report(ErrorCode::CannotWriteTable, Severity::Fatal, problem, file);
+    }
+}
+
+void WorkArea::openIndex(std::string_view name) {
+    if (!ready()) return;
+    Table& table = *state_->table;
+    std::shared_ptr<TableIndex> index = table.index(name);
+    if (index && !index->inStep) index->rebuild(table);
+    if (!index) index = loadIndex(name);
+    if (!index) return;
+    useIndex(index);
+    moveTo(firstRecord(table, index.get()));
+}
+
+// Reads "<name>.idx" for a table that has no index of that name in memory.
+// Its order is taken only when it is exactly right; otherwise the index is
+// rebuilt from the key the file names.
+std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
+    Table& table = *state_->table;
+    const std::string file = withExtension(name, ".idx");
+    std::string bytes;
+    if (!fileExists(file) || !readWholeFile(file, bytes)) {
+        report(ErrorCode::CannotOpenTable, Severity::Fatal,
+               "cannot open index " + inQuotes(file) +
+                   (fileExists(file) ? ": the file cannot be read" : ": no such file"),
+               file);
+        return nullptr;
+    }
+    const IndexFileReading reading = readIndexFile(bytes);
+    if (!reading.key) {
+        report(ErrorCode::DamagedTable, Severity::Fatal,
+               "index " + inQuotes(file) + " is damaged: its key cannot be read", file);
+        return nullptr;
+    }
+    const KeyResolution resolution = resolveKey(table, *reading.key);
+    if (!resolution.key) {
+        report(resolution.code, Severity::Fatal,
+               "index " + inQuotes(file) + " does not fit table " + inQuotes(table.fileName()) +
+                   ": " + resolution.problem,
+               file);
+        return nullptr;
+    }
+    auto index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
+    const bool sameTable = reading.tableName == table.path().filename().string();
+    if (!sameTable || !reading.order ||
+        !index->adopt(table, *reading.key, *resolution.key, *reading.order)) {
+        index->build(table, *reading.key, *resolution.key);
+    }
+    table.keepIndex(index);
+    return index;
+}
+
+void WorkArea::clearIndexes() {
+    if (hasTable()) useIndex(nullptr);
+}
+
+bool WorkArea::seekKey(std::string_view text) {
+    if (!ready()) return false;
+    const State& s = *state_;
+    const Table& table = *s.table;
+    if (!s.order || !s.order->isText()) {
+        moveTo(0);
+        report(ErrorCode::BadArgument, Severity::Fatal,
+               "a seek in table " + inQuotes(table.fileName()) +
+                   (s.order ? " needs an index on text; " + inQuotes(s.order->name()) +
+                                  " orders by a number"
+                            : " needs an index, and none is open"),
+               table.fileName());
+        return false;
+    }
+    const long position = s.order->seek(table, text);
+    moveTo(position >= 0 ? s.order->recordAt(position) : 0);
+    state_->found = position >= 0;
+    return state_->found;
+}
+
+bool WorkArea::wasFound() const { return state_->found; }
+
+void WorkArea::packTable() {
+    if (!ready()) return;
+    Table& table = *state_->table;
+    table.pack();
+    const std::vector<std::string> problems = table.writePending(engine_->today());
+    moveTo(firstRecord(table, state_->order.get()));
+    engine_->reportWriteProblems(problems);
+}
+
+void WorkArea::forEachRecord(const std::function<void()>& action,
+                             const std::function<bool()>& condition) {
+    if (!ready()) return;
+    goTop();
+    while (hasTable() && !atEnd()) {
+        if (!condition || condition()) action();
+        if (!hasTable()) break;  // the action closed the table
+        skipRecords(1);
+    }
+}
+
+}  // namespace norvel

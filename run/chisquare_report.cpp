@@ -1,0 +1,7 @@
+#include "run/chisquare_report.h"
+
+namespace norvel {
+
+void writeChiSquareReport(Run& /*run*/) {}
+
+}  // namespace norvel

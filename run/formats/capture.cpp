@@ -1,0 +1,19 @@
+// The capture protocol around a printed text output.
+#include "run/formats/capture.h"
+
+#include "platform/files.h"
+
+namespace norvel {
+
+void beginCapture(Channel& channel) {
+    eraseFile(kCaptureFile);
+    channel.openCaptureFile(kCaptureFile);
+    channel.setCapture(true);
+}
+
+void endCapture(Channel& channel) {
+    channel.openCaptureFile("");
+    channel.setCapture(false);
+}
+
+}  // namespace norvel

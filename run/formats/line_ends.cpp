@@ -1,0 +1,72 @@
+// The line-end normalising copy, block by block: every LF becomes CR LF,
+// then every CR CR becomes CR; a CR that ends one block and the LF that
+// begins the next make one CR LF.
+#include "run/formats/line_ends.h"
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace norvel {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 100;
+
+std::string_view withoutTrailingBlanks(std::string_view bytes) {
+    const auto last = bytes.find_last_not_of(' ');
+    return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+// afterCr: the block before ended with CR, so a LF that begins this block
+// already has its CR.
+std::string withCrBeforeLf(std::string_view block, bool afterCr) {
+    std::string out;
+    out.reserve(block.size() * 2);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        if (block[i] == '\n' && !(i == 0 && afterCr)) out += '\r';
+        out += block[i];
+    }
+    return out;
+}
+
+// Each pair CR CR, taken from the left without overlapping, becomes one CR.
+std::string withCrPairsJoined(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\r') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool normaliseLineEnds(std::string_view source, std::string_view destination) {
+    FileHandle in = openFile(source);
+    ReplacingFile out(destination);
+    if (!out.isOpen()) {
+        eraseFile(destination);
+        return false;
+    }
+
+    char block[kBlockSize];
+    bool afterCr = false;
+    for (;;) {
+        const std::size_t got = readFile(in, block, kBlockSize);
+        const std::string_view read(block, got);
+        const std::string edited = withCrPairsJoined(withCrBeforeLf(read, afterCr));
+        if (got < kBlockSize) {
+            out.write(withoutTrailingBlanks(edited));
+            break;
+        }
+        out.write(edited);
+        afterCr = read.back() == '\r';
+    }
+    if (out.commit()) return true;
+    eraseFile(destination);
+    return false;
+}
+
+}  // namespace norvel

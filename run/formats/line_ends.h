@@ -1,0 +1,17 @@
+// The line-end normalising copy: LF and CR LF line ends both become CR LF.
+#pragma once
+
+#include <string_view>
+
+namespace norvel {
+
+// Copies the source in blocks of 100 bytes, turning every line feed into
+// CR LF and then every CR CR into CR (a CR that ends one block and the LF
+// that begins the next make one CR LF); blanks at the very end that fall in
+// the last, short block are dropped. A missing source gives an empty copy.
+// The destination is written beside its place and put there at the end;
+// false when it could not be written (it is then removed, so that no copy
+// of an earlier source is read in its place).
+bool normaliseLineEnds(std::string_view source, std::string_view destination);
+
+}  // namespace norvel

@@ -1,0 +1,94 @@
+#include "run/norvel.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "run/chisquare_report.h"
+#include "run/city_import.h"
+#include "run/city_merge.h"
+#include "run/gps_input.h"
+#include "run/input_preparation.h"
+#include "run/kml_overlays.h"
+#include "run/network_files.h"
+#include "run/observed_expected.h"
+#include "run/place_table.h"
+#include "run/run_sequence.h"
+#include "run/significance_maps.h"
+#include "run/z_tests.h"
+
+namespace norvel {
+
+void norvel(Run& run) {
+    normaliseGeocoderOutput(run);     //  1 geo.txt -> geo2.txt
+    prepareCooccurrenceMatrix(run);   //  2 co-occurrence flag, diagonal, coocc.txt
+    prepareSiblingTables(run);        //  3 word, country and display tables; word counts
+    createPlaceTable(run);            //  4 structure table and geo.dbf
+    showHelpText(run);                //  5
+    importPlaces(run);                //  6 geo2.txt -> one matched place per word
+    if (run.vars.vcoocc) {
+        writeCitiesOverlay(run);      //  7 cities.kml; word counts into count
+        writeCities2Overlay(run);     //  8 cities2.kml
+        writeNetworkOverlay(run);     //  9 network.kml
+    }
+    writeWaypointRows(run);           // 10 waypoint rows; country from the word
+    if (run.vars.vcoocc) {
+        writeTrackRows(run);          // 11 track rows and nonconn.txt
+    }
+    finishGpsInput(run);              // 12 inp_gps.txt
+    writePajekNetwork(run);           // 13 cities.paj
+    writeVosviewerNetwork(run);       // 14 vosview.net
+    writePlaceExport(run);            // 15 rao.txt
+    resetBetweenHalves(run);          // 16
+    normaliseGpsInput(run);           // 17 inp_gps.txt -> inp2.txt
+    importGpsRows(run);               // 18 lines.dbf
+    createCityTable(run);             // 19 ucities.dbf
+    parseWaypointRows(run);           // 20 one city record per waypoint row
+    copyPlaceCountries(run);          // 21 country by record number
+    mergeCities(run);                 // 22 one record per city and country
+    rankCities(run);                  // 23 width and percrank
+    writePercentileMap(run);          // 24 ucities.txt
+    computeI3Sums(run);               // 25 observed, expected, percent, residual
+    computeR6Sums(run);               // 26 observed6, expected6
+    writeChiSquareReport(run);        // 27 inp_chsq.txt, chisq.txt
+    runI3Test(run);                   // 28 zscore
+    writeI3Map(run);                  // 29 ztest.txt, stata.txt
+    runRi3rTest(run);                 // 30 zaverage
+    writeRi3rMap(run);                // 31 ri3r.txt
+    runI3PerPublicationTest(run);     // 32 zperc
+    writeI3PerPublicationMap(run);    // 33 zperc.txt
+    runR6Test(run);                   // 34 zscore6
+    writeR6Map(run);                  // 35 ztest6.txt
+    runR6PerNTest(run);               // 36 zaverage6
+    writeR6PerNMap(run);              // 37 rr6r.txt
+    endRun(run);                      // 38
+}
+
+int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body) {
+    int status = kCompleted;
+    {
+        Run run(console, errors, std::move(clock));
+        try {
+            body(run);
+        } catch (const RunEnded&) {
+            status = kEnded;
+        } catch (const std::exception& failure) {
+            // Not a reported run-time error: a fault of the program itself
+            // or of the machine (memory). The run ends all the same.
+            std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
+            status = kEnded;
+        }
+        // Whatever ended the run, every table written so far reaches the disk
+        // before the process ends. A failure here can only be reported.
+        try {
+            run.clearAll();
+        } catch (const RunEnded&) {
+            status = kEnded;
+        }
+    }
+    errors.finish();
+    console.finish();
+    if (status == kCompleted && errors.reportedCount() > 0) status = kCompletedWithErrors;
+    return status;
+}
+
+}  // namespace norvel

@@ -1,0 +1,26 @@
+// The entry of the run: the 38 phases in order, and the process around them.
+#pragma once
+
+#include <functional>
+
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "run/run.h"
+
+namespace norvel {
+
+// Runs phases 1 to 38 once each, in order, in the current folder.
+void norvel(Run& run);
+
+// Exit status of the process.
+enum ExitStatus { kCompleted = 0, kCompletedWithErrors = 1, kEnded = 2 };
+
+// Runs norvel() and gives the exit status: 0 when it completed without an
+// error report, 1 when it completed after at least one, 2 when an error
+// ended it. Every table written so far is complete on disk when it returns.
+// The body is the run itself; tests give smaller ones.
+using RunBody = std::function<void(Run&)>;
+int runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
+               const RunBody& body = norvel);
+
+}  // namespace norvel

@@ -1,0 +1,12 @@
+#include "run/run.h"
+
+namespace norvel {
+
+void Run::clearAll() {
+    engine.closeAllTables();
+    vars = RunVariables{};
+    channel.setCapture(false);
+    channel.openCaptureFile("");
+}
+
+}  // namespace norvel

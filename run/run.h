@@ -1,0 +1,39 @@
+// The run's own context: the platform it stands on and the run-wide values
+// that carry results from one phase to another.
+#pragma once
+
+#include "platform/channel.h"
+#include "platform/console.h"
+#include "platform/engine.h"
+#include "platform/errors.h"
+#include "platform/number.h"
+
+namespace norvel {
+
+// Run-wide values that one phase leaves for a later one. The reset between
+// the two halves of the run releases them all.
+struct RunVariables {
+    bool vcoocc = false;  // the co-occurrence matrix exists
+    Number vcount2;       // waypoint rows coloured "orange"
+    Number desc_tot;      // sum of desc over the city table
+    Number i3f_tot;       // sum of i3f over the country table
+    Number r6f_tot;       // sum of r6f over the country table
+    Number sobs;          // sum of observed over the city table
+    Number sdesc;         // sum of desc over the city table (I3 per publication)
+};
+
+struct Run {
+    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate)
+        : console(console), errors(errors), channel(console), engine(errors, std::move(clock)) {}
+
+    Console& console;
+    ErrorReporter& errors;
+    Channel channel;
+    Engine engine;
+    RunVariables vars;
+
+    // Closes every table, releases every run-wide variable and ends capture.
+    void clearAll();
+};
+
+}  // namespace norvel

@@ -1,0 +1,14 @@
+// The significance map files and the location list.
+#pragma once
+
+#include "run/run.h"
+
+namespace norvel {
+
+void writeI3Map(Run& run);
+void writeRi3rMap(Run& run);
+void writeI3PerPublicationMap(Run& run);
+void writeR6Map(Run& run);
+void writeR6PerNMap(Run& run);
+
+}  // namespace norvel

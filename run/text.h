@@ -1,0 +1,16 @@
+// Byte-wise text helpers as the run uses them: upper-casing changes only the
+// letters a to z, trimming removes only blanks (byte 32). No character-set
+// conversion anywhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace norvel {
+
+std::string upperCase(std::string_view text);
+std::string_view trimRight(std::string_view text);
+std::string_view trimLeft(std::string_view text);
+std::string_view trim(std::string_view text);
+
+}  // namespace norvel

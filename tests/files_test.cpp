@@ -1,0 +1,96 @@
+// Plain file calls and whole-file replacement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+int filesInFolder() {
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++files;
+    return files;
+}
+
+TEST(PlainFiles, ExistsEraseAndMissingFiles) {
+    TempFolder folder;
+    writeBytes("a.dbf", "x");
+    std::filesystem::create_directory("folder.dbf");
+    EXPECT_TRUE(fileExists("a.dbf"));
+    EXPECT_FALSE(fileExists("b.dbf"));
+    EXPECT_FALSE(fileExists("folder.dbf"));
+
+    eraseFile("a.dbf");
+    eraseFile("a.dbf");  // missing: no error
+    EXPECT_FALSE(fileExists("a.dbf"));
+
+    FileHandle missing = openFile("b.dbf");
+    char buffer[4];
+    EXPECT_EQ(readFile(missing, buffer, sizeof buffer), 0u);
+    writeFile(missing, "dropped");  // a handle that could not be opened takes nothing
+    std::string contents;
+    EXPECT_FALSE(readWholeFile("b.dbf", contents));
+}
+
+TEST(PlainFiles, ReadAndWriteBytesUnchanged) {
+    TempFolder folder;
+    writeBytes("old.txt", "a much longer older content");
+    FileHandle out = createFile("old.txt");  // truncates
+    writeFile(out, std::string("a\r\n\x1a\0b", 6));
+    writeFile(out, "xyz", 2);
+    writeFile(out, "xyz", 0);
+    writeFile(out, "xyz", -1);
+    writeFile(out, "xyz", 10);
+    closeFile(out);
+    EXPECT_EQ(readBytes("old.txt"), std::string("a\r\n\x1a\0bxyxyz", 11));
+
+    FileHandle in = openFile("old.txt");
+    char buffer[8];
+    EXPECT_EQ(readFile(in, buffer, 8), 8u);
+    EXPECT_EQ(readFile(in, buffer, 8), 3u);  // fewer at the end
+    EXPECT_EQ(std::string(buffer, 3), "xyz");
+    EXPECT_EQ(readFile(in, buffer, 8), 0u);  // none after it
+}
+
+TEST(ReplaceFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
+    TempFolder folder;
+    using std::filesystem::perms;
+    writeBytes("t.dbf", "old bytes");
+    std::filesystem::permissions("t.dbf", perms::owner_read | perms::owner_write);
+    ASSERT_TRUE(replaceFile("t.dbf", "new"));
+    EXPECT_EQ(readBytes("t.dbf"), "new");
+    EXPECT_EQ(std::filesystem::status("t.dbf").permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+    ASSERT_TRUE(replaceFile("fresh.dbf", ""));
+    EXPECT_EQ(readBytes("fresh.dbf"), "");
+    EXPECT_EQ(filesInFolder(), 2);
+}
+
+TEST(ReplaceFile, UncommittedOrFailedVersionLeavesTheOldFile) {
+    TempFolder folder;
+    writeBytes("t.dbf", "old bytes");
+    {
+        ReplacingFile version("t.dbf");
+        ASSERT_TRUE(version.isOpen());
+        version.write("half of it");
+    }
+    EXPECT_EQ(readBytes("t.dbf"), "old bytes");
+    EXPECT_EQ(filesInFolder(), 1);
+
+    EXPECT_FALSE(replaceFile("missing-folder/t.dbf", "x"));
+    std::filesystem::create_directory("d.dbf");
+    EXPECT_FALSE(replaceFile("d.dbf", "x"));  // cannot replace a folder
+    EXPECT_TRUE(std::filesystem::is_directory("d.dbf"));
+    EXPECT_EQ(filesInFolder(), 2);
+}
+
+}  // namespace
+}  // namespace norvel

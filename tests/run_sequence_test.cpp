@@ -1,0 +1,231 @@
+// The spine of the run: the help text, the reset between the two halves,
+// the end, and the process's exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+
+#include "run/norvel.h"
+#include "run/run_sequence.h"
+#include "support/recording_reporter.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+using testing::RecordingReporter;
+using testing::TempFolder;
+
+constexpr char kClear[] = "\x1b[2J\x1b[H";
+
+// Everything a console drew into a temporary file.
+std::string drawn(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string bytes;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    return bytes;
+}
+
+std::string expectedHelpLines() {
+    std::string lines;
+    for (const std::string& line : helpText()) lines += "\n" + line;
+    return lines;
+}
+
+TEST(HelpText, ThirteenLinesWithTheirTrailingBlanks) {
+    const auto& lines = helpText();
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "This program reads an output file of http://www.gpsvisualizer.com/geocoder/, ");
+    EXPECT_EQ(lines[4], "at http://www.gpsvisualizer.com/map_input?form=data. ");
+    EXPECT_EQ(lines[6], "The input file should be named \"geo.txt\". ");
+    EXPECT_EQ(lines[10], "http://www.example.org/maps/index). If coocc.dbf is present, this file");
+    EXPECT_EQ(lines[11], "is used for including the network data.");
+    for (int empty : {5, 7, 12}) EXPECT_EQ(lines[empty], "") << "line " << empty + 1;
+    for (int blankEnded : {0, 1, 2, 3, 4, 6, 8, 9}) {
+        EXPECT_EQ(lines[blankEnded].back(), ' ') << "line " << blankEnded + 1;
+    }
+}
+
+TEST(HelpText, ShownBetweenTwoClearsOnATerminalAndWrittenToNoFile) {
+    TempFolder folder;
+    std::FILE* screen = std::tmpfile();
+    Console console(screen, /*terminal=*/true);
+    RecordingReporter errors;
+    {
+        norvel::Run run(console, errors);
+        showHelpText(run);
+    }
+    EXPECT_EQ(drawn(screen), kClear + expectedHelpLines() + kClear);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_TRUE(errors.errors.empty());
+    std::fclose(screen);
+}
+
+TEST(HelpText, PlainLinesWhenTheConsoleIsNoTerminal) {
+    TempFolder folder;
+    std::FILE* out = std::tmpfile();
+    Console console(out, /*terminal=*/false);
+    RecordingReporter errors;
+    {
+        norvel::Run run(console, errors);
+        showHelpText(run);
+    }
+    EXPECT_EQ(drawn(out), expectedHelpLines());
+    std::fclose(out);
+}
+
+// A small city table with some records marked deleted, made through the
+// engine as the run makes it.
+void writeMarkedCityTable(Engine& engine) {
+    engine.selectArea(2);
+    engine.createStructureTable("temp");
+    WorkArea& structure = engine.current();
+    structure.appendBlank();
+    structure.setText("FIELD_NAME", "city");
+    structure.setText("FIELD_TYPE", "c");
+    structure.setNumber("FIELD_LEN", wholeNumber(40));
+    engine.createTableFrom("ucities", "temp");
+    WorkArea& cities = engine.current();
+    for (const char* name : {"Leiden", "Paris", "Lagos"}) {
+        cities.appendBlank();
+        cities.setText("city", name);
+    }
+    cities.goToRecord(1);
+    cities.deleteRecord();
+    cities.goToRecord(3);
+    cities.deleteRecord();
+    engine.closeAllTables();
+}
+
+TEST(EndOfRun, ClearsEveryDeletionMarkOfTheCityTableAndKeepsTheRecords) {
+    TempFolder folder;
+    std::FILE* out = std::tmpfile();
+    Console console(out, false);
+    RecordingReporter errors;
+    {
+        norvel::Run run(console, errors);
+        writeMarkedCityTable(run.engine);
+        run.engine.selectArea(3);
+        run.engine.openTable("ucities");
+        run.engine.current().createIndex("desc", IndexKey::onField("city"));
+        endRun(run);
+        for (int area = 1; area <= Engine::kAreaCount; ++area) {
+            EXPECT_FALSE(run.engine.area(area).hasTable()) << "area " << area;
+        }
+    }
+    const std::string bytes = testing::readBytes("ucities.dbf");
+    const int headerLength = 32 * 1 + 33;
+    const int recordLength = 41;
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(headerLength + 3 * recordLength));
+    for (int record = 0; record < 3; ++record) {
+        EXPECT_EQ(bytes[headerLength + record * recordLength], ' ') << "record " << record + 1;
+    }
+    EXPECT_EQ(bytes.substr(headerLength + 1, 6), "Leiden");
+    EXPECT_TRUE(errors.errors.empty());
+    std::fclose(out);
+}
+
+TEST(Reset, LetsGoOfEverythingButTheDecimalsSetting) {
+    TempFolder folder;
+    std::FILE* out = std::tmpfile();
+    Console console(out, false);
+    RecordingReporter errors;
+    norvel::Run run(console, errors);
+    writeMarkedCityTable(run.engine);
+    run.engine.selectArea(4);
+    run.engine.openTable("ucities");
+    run.engine.setDecimals(5);
+    run.vars.vcoocc = true;
+    run.vars.vcount2 = wholeNumber(3);
+    run.channel.openCaptureFile("temp.txt");
+    run.channel.setCapture(true);
+
+    resetBetweenHalves(run);
+
+    EXPECT_FALSE(run.engine.area(4).hasTable());
+    EXPECT_FALSE(run.vars.vcoocc);
+    EXPECT_EQ(run.vars.vcount2.value, 0.0);
+    EXPECT_FALSE(run.channel.captureOn());
+    EXPECT_TRUE(run.channel.consoleOutput());
+    EXPECT_EQ(run.engine.decimals(), 5);
+    EXPECT_EQ(run.engine.selectedArea(), 4);
+    std::fclose(out);
+}
+
+// The exit status and what is on disk when the run ends, for run bodies
+// that complete, report a recoverable error, or are ended by one.
+struct StatusCase {
+    const char* name;
+    std::function<void(norvel::Run&)> extra;
+    int status;
+};
+
+TEST(Process, ExitStatusTellsCompletedFromEndedAndTablesAreCompleteOnDisk) {
+    const RunError overflow{ErrorCode::NumberTooWide, "value 123456 too wide", Severity::Recoverable, "desc"};
+    const RunError missing{ErrorCode::CannotOpenTable, "cannot open table", Severity::Fatal, "x.dbf"};
+    const StatusCase cases[] = {
+        {"completed", [](norvel::Run&) {}, kCompleted},
+        {"completed after an error", [&](norvel::Run& run) { run.errors.report(overflow); }, kCompletedWithErrors},
+        {"ended by an error", [&](norvel::Run& run) { run.errors.report(missing); }, kEnded},
+        {"ended by a fault", [](norvel::Run&) { throw std::runtime_error("out of memory"); }, kEnded},
+    };
+    for (const StatusCase& c : cases) {
+        TempFolder folder;
+        std::FILE* out = std::tmpfile();
+        Console console(out, false);
+        RecordingReporter errors;
+        const int status = runProcess(console, errors, systemDate, [&](norvel::Run& run) {
+            writeMarkedCityTable(run.engine);
+            run.engine.selectArea(1);
+            run.engine.openTable("ucities");
+            run.engine.current().appendBlank();
+            run.engine.current().setText("city", "Accra");
+            c.extra(run);
+        });
+        EXPECT_EQ(status, c.status) << c.name;
+        // The record appended just before the end is in the file, with the
+        // header counting it.
+        const std::string bytes = testing::readBytes("ucities.dbf");
+        ASSERT_EQ(bytes.size(), 65u + 4 * 41) << c.name;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 4) << c.name;
+        EXPECT_EQ(bytes.substr(65 + 3 * 41 + 1, 5), "Accra") << c.name;
+        std::fclose(out);
+    }
+}
+
+// The built program, run as a user runs it: in a folder, with whatever
+// arguments, no terminal and no standard input.
+struct ProcessResult {
+    int status;
+    std::string errorText;
+};
+
+ProcessResult runNorvel(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + NORVEL_BINARY + "' " + arguments + " </dev/null >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ProcessResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::readBytes("err.txt")};
+    std::filesystem::remove("out.txt");
+    std::filesystem::remove("err.txt");
+    return result;
+}
+
+TEST(Process, AFolderWithoutItsTablesEndsTheRunWithStatus2AndNamesTheTable) {
+    TempFolder folder;
+    for (const std::string arguments : {"", "--help -x geo.txt"}) {
+        const ProcessResult result = runNorvel(arguments);
+        EXPECT_EQ(result.status, kEnded) << arguments;
+        EXPECT_NE(result.errorText.find("cannot open table"), std::string::npos) << result.errorText;
+        EXPECT_NE(result.errorText.find(".dbf"), std::string::npos) << result.errorText;
+    }
+}
+
+}  // namespace
+}  // namespace norvel

@@ -1,0 +1,22 @@
+// An error reporter for tests: keeps every report, lets the run go on after
+// recoverable errors and ends it (throws RunEnded) after fatal ones.
+#pragma once
+
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace norvel::testing {
+
+class RecordingReporter : public ErrorReporter {
+public:
+    void report(const RunError& error) override {
+        errors.push_back(error);
+        if (error.severity == Severity::Fatal) throw RunEnded{error};
+    }
+    int reportedCount() const override { return static_cast<int>(errors.size()); }
+
+    std::vector<RunError> errors;
+};
+
+}  // namespace norvel::testing

@@ -1,0 +1,492 @@
+// Table files: the bytes the engine writes, the files of other writers it
+// reads and writes back, damaged files, and the field overflow rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "support/dbf_fixture.h"
+#include "support/recording_reporter.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+using testing::DbfFile;
+using testing::DbfRow;
+using testing::numberField;
+using testing::readBytes;
+using testing::RecordingReporter;
+using testing::TempFolder;
+using testing::textField;
+using testing::writeBytes;
+using testing::writeDbf;
+
+TableDate testDate() { return TableDate{2024, 5, 17}; }
+
+// The fixture's view of a table this engine writes: version 3, the test
+// date, language driver 0x03.
+DbfFile ourTable(std::vector<testing::DbfField> fields, std::vector<DbfRow> rows = {}) {
+    DbfFile file;
+    file.fields = std::move(fields);
+    file.rows = std::move(rows);
+    file.year = 124;
+    file.month = 5;
+    file.day = 17;
+    file.languageDriver = 0x03;
+    return file;
+}
+
+struct StructureRow {
+    std::string name;
+    std::string type;
+    int width;
+    std::optional<int> decimals;
+};
+
+void appendStructureRows(WorkArea& area, const std::vector<StructureRow>& rows) {
+    for (const StructureRow& row : rows) {
+        area.appendBlank();
+        area.setText("FIELD_NAME", row.name);
+        area.setText("field_type", row.type);
+        area.setNumber("FIELD_LEN", wholeNumber(row.width));
+        if (row.decimals) area.setNumber("FIELD_DEC", wholeNumber(*row.decimals));
+    }
+}
+
+const std::vector<StructureRow> kPlaceStructure = {
+    {"latit", "n", 10, 5},   {"longit", "n", 10, 5}, {"postcode", "c", 120, {}},
+    {"word", "c", 200, {}},  {"varname", "c", 10, {}}, {"count", "n", 6, {}},
+    {"country", "c", 40, {}},
+};
+
+class TableFileTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    RecordingReporter errors;
+    Engine engine{errors, testDate};
+};
+
+// --- tables this engine creates ---
+
+TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
+    engine.selectArea(3);
+    engine.createStructureTable("temp");
+    appendStructureRows(engine.current(), kPlaceStructure);
+    engine.createTableFrom("geo", "temp");
+    EXPECT_EQ(engine.current().alias(), "geo");
+    engine.closeAllTables();
+
+    const std::string bytes = readBytes("geo.dbf");
+    const DbfFile expected = ourTable({
+        numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5), textField("POSTCODE", 120),
+        textField("WORD", 200), textField("VARNAME", 10), numberField("COUNT", 6),
+        textField("COUNTRY", 40),
+    });
+    EXPECT_EQ(bytes, testing::dbfBytes(expected));
+    ASSERT_EQ(bytes.size(), 257u);
+    EXPECT_EQ(bytes.substr(8, 4), std::string("\x01\x01\x8D\x01", 4));  // 257 and 397
+    EXPECT_TRUE(errors.errors.empty());
+}
+
+TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
+    const std::vector<StructureRow> city = {
+        {"latit", "c", 10, {}},   {"longit", "c", 10, {}},  {"city", "c", 40, {}},
+        {"country", "c", 40, {}}, {"desc", "n", 5, {}},     {"width", "n", 5, 2},
+        {"percrank", "n", 6, 2},  {"observed", "n", 9, 3},  {"expected", "n", 9, 3},
+        {"residual", "n", 9, 3},  {"percent", "n", 9, 3},   {"zscore", "n", 9, 3},
+        {"zaverage", "n", 9, 3},  {"zperc", "n", 9, 4},     {"observed6", "n", 9, 3},
+        {"expected6", "n", 9, 3}, {"zscore6", "n", 9, 3},   {"zaverage6", "n", 9, 3},
+    };
+    engine.selectArea(2);
+    engine.createStructureTable("temp");
+    appendStructureRows(engine.current(), city);
+    engine.createTableFrom("ucities", "temp");
+    engine.closeAllTables();
+
+    std::vector<testing::DbfField> fields;
+    for (const StructureRow& row : city) {
+        std::string name = row.name;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        fields.push_back(row.type == "c" ? textField(name, row.width)
+                                         : numberField(name, row.width, row.decimals.value_or(0)));
+    }
+    const std::string bytes = readBytes("ucities.dbf");
+    EXPECT_EQ(bytes, testing::dbfBytes(ourTable(fields)));
+    ASSERT_EQ(bytes.size(), 609u);
+    EXPECT_EQ(bytes.substr(8, 4), std::string("\x61\x02\xD8\x00", 4));  // 609 and 216
+}
+
+TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
+    engine.createStructureTable("temp");
+    appendStructureRows(engine.current(), {kPlaceStructure[0], kPlaceStructure[2]});
+    engine.closeAllTables();
+
+    const DbfFile expected = ourTable(
+        {textField("FIELD_NAME", 10), textField("FIELD_TYPE", 1), numberField("FIELD_LEN", 3),
+         numberField("FIELD_DEC", 4)},
+        {DbfRow{{"latit", "n", "10", "5"}}, DbfRow{{"postcode", "c", "120", ""}}});
+    EXPECT_EQ(readBytes("temp.dbf"), testing::dbfBytes(expected));
+}
+
+TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
+    engine.createStructureTable("temp");
+    appendStructureRows(engine.current(),
+                        {{"name", "C", 8, {}}, {"count", "N", 5, {}}, {"share", "N", 7, 3}});
+    engine.createTableFrom("towns", "temp");
+    WorkArea& towns = engine.current();
+    const FieldRef name = towns.requireField("name");
+    const FieldRef count = towns.requireField("COUNT");
+    const FieldRef share = towns.requireField("Share");
+    towns.appendBlank();
+    towns.setText(name, "Leiden");
+    towns.setNumber(count, 12.0);
+    towns.setNumber(share, 3.14159);
+    towns.appendBlank();
+    towns.setText(name, "Delft");
+    towns.setNumber(count, -4.0);
+    towns.setNumber(share, -0.0005);
+    towns.deleteRecord();
+    towns.appendBlank();
+    engine.closeAllTables();
+
+    const DbfFile expected = ourTable(
+        {textField("NAME", 8), numberField("COUNT", 5), numberField("SHARE", 7, 3)},
+        {DbfRow{{"Leiden", "12", "3.142"}}, DbfRow{{"Delft", "-4", "-0.001"}, true},
+         DbfRow{{"", "", ""}}});
+    EXPECT_EQ(readBytes("towns.dbf"), testing::dbfBytes(expected));
+
+    engine.openTable("towns");
+    EXPECT_EQ(towns.recordCount(), 3);
+    EXPECT_EQ(towns.text(name), "Leiden  ");
+    EXPECT_EQ(towns.number(share).value, 3.142);
+    EXPECT_EQ(towns.number(share).decimals, 3);
+    towns.skipRecords();
+    EXPECT_TRUE(towns.isDeleted());
+    EXPECT_EQ(towns.number(count).value, -4.0);
+    towns.skipRecords();
+    EXPECT_EQ(towns.number(count).value, 0.0);  // blank
+    EXPECT_TRUE(errors.errors.empty());
+}
+
+TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
+    struct Case {
+        std::string label;
+        StructureRow row;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"unknown type", {"when", "d", 8, {}}, "unknown type \"D\""},
+        {"text width 0", {"word", "c", 0, {}}, "width 0"},
+        {"text width 255", {"word", "c", 255, {}}, "width 255"},
+        {"number width 21", {"count", "n", 21, {}}, "width 21"},
+        {"decimals that do not fit", {"share", "n", 4, 3}, "3 decimals"},
+        {"empty name", {"", "c", 5, {}}, "has no name"},
+        {"name with a blank", {"two words", "c", 5, {}}, "a name is a letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingReporter reporter;
+        Engine local(reporter, testDate);
+        local.createStructureTable("temp");
+        appendStructureRows(local.current(), {{"ok", "c", 3, {}}, c.row});
+        EXPECT_THROW(local.createTableFrom("bad", "temp"), RunEnded);
+        ASSERT_EQ(reporter.errors.size(), 1u);
+        EXPECT_EQ(reporter.errors[0].code, ErrorCode::BadArgument);
+        EXPECT_NE(reporter.errors[0].text.find("\"bad.dbf\" from \"temp.dbf\""), std::string::npos)
+            << reporter.errors[0].text;
+        EXPECT_NE(reporter.errors[0].text.find(c.says), std::string::npos) << reporter.errors[0].text;
+        EXPECT_FALSE(std::filesystem::exists("bad.dbf"));
+    }
+}
+
+TEST_F(TableFileTest, CreatingReplacesAnOlderFileOfTheName) {
+    writeBytes("geo.dbf", "an older file of another kind, longer than a header");
+    engine.createStructureTable("temp");
+    appendStructureRows(engine.current(), {{"word", "c", 4, {}}});
+    engine.createTableFrom("geo", "temp");
+    engine.closeAllTables();
+    EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(ourTable({textField("WORD", 4)})));
+}
+
+// --- tables of other writers ---
+
+DbfFile wordTable() {
+    DbfFile file;
+    file.fields = {textField("WORD", 12), numberField("WORDCOUNT", 4), textField("VARNAME", 5)};
+    file.rows = {DbfRow{{"PARIS", "3", "v1"}}, DbfRow{{"LEIDEN", "", "v2"}},
+                 DbfRow{{"DELFT", "12", "v3"}, true}};
+    return file;
+}
+
+struct Variant {
+    std::string label;
+    DbfFile file;
+};
+
+std::vector<Variant> realWorldVariants() {
+    std::vector<Variant> variants;
+    variants.push_back({"plain", wordTable()});
+    DbfFile withEnd = wordTable();
+    withEnd.endOfFileByte = true;
+    variants.push_back({"end-of-file byte", withEnd});
+    for (unsigned char version : {0x83, 0x30, 0xF5}) {
+        DbfFile other = wordTable();
+        other.version = version;
+        variants.push_back({"version " + std::to_string(version), other});
+    }
+    DbfFile codePage = wordTable();
+    codePage.languageDriver = 0x57;
+    variants.push_back({"code page byte", codePage});
+    DbfFile longHeader = wordTable();
+    longHeader.extraHeaderBytes = 263;
+    longHeader.endOfFileByte = true;
+    variants.push_back({"header longer than needed", longHeader});
+    DbfFile moreTypes = wordTable();
+    moreTypes.fields.push_back(testing::DbfField{"RATE", 'F', 8, 2});
+    moreTypes.fields.push_back(testing::DbfField{"SEEN", 'D', 8, 0});
+    moreTypes.fields.push_back(testing::DbfField{"OK", 'L', 1, 0});
+    for (DbfRow& row : moreTypes.rows) {
+        row.cells.insert(row.cells.end(), {"1.25", "19950714", "T"});
+    }
+    variants.push_back({"F, D and L fields", moreTypes});
+    return variants;
+}
+
+TEST_F(TableFileTest, TablesOfOtherWritersReadAndKeepTheirBytesWhenChanged) {
+    for (const Variant& variant : realWorldVariants()) {
+        SCOPED_TRACE(variant.label);
+        writeDbf("words.dbf", variant.file);
+        engine.openTable("words");
+        WorkArea& words = engine.current();
+        ASSERT_EQ(words.recordCount(), 3);
+        EXPECT_EQ(words.text("word"), "PARIS       ");
+        EXPECT_EQ(words.number("wordcount").value, 3.0);
+        words.goToRecord(2);
+        EXPECT_EQ(words.number("WORDCOUNT").value, 0.0);
+        words.skipRecords();
+        EXPECT_TRUE(words.isDeleted());
+        if (words.fieldCount() == 6) {
+            EXPECT_EQ(words.number("rate").value, 1.25);
+            EXPECT_EQ(words.text("seen"), "19950714");
+            EXPECT_EQ(words.text("ok"), "T");
+        }
+        words.goToRecord(2);
+        words.setNumber("wordcount", wholeNumber(7));
+        engine.closeTable();
+
+        DbfFile expected = variant.file;
+        expected.rows[1].cells[1] = "7";
+        expected.year = 124;
+        expected.month = 5;
+        expected.day = 17;
+        EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));
+    }
+}
+
+TEST_F(TableFileTest, AppendedRecordsGoBeforeTheBytesThatFollowedTheRecords) {
+    DbfFile file = wordTable();
+    file.version = 0x83;
+    file.languageDriver = 0x57;
+    file.endOfFileByte = true;
+    writeDbf("words.dbf", file);
+    engine.openTable("words");
+    engine.current().appendBlank();
+    engine.current().setText("word", "GOUDA");
+    engine.closeTable();
+
+    file.rows.push_back(DbfRow{{"GOUDA", "", ""}});
+    file.year = 124;
+    file.month = 5;
+    file.day = 17;
+    EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+}
+
+TEST_F(TableFileTest, AnUnchangedTableIsNotWritten) {
+    writeDbf("words.dbf", wordTable());
+    const std::string before = readBytes("words.dbf");
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    words.forEachRecord([&] {
+        words.setText("word", words.text("word"));  // the same bytes
+        if (!words.isDeleted()) words.recallRecord();
+    });
+    engine.closeAllTables();
+    EXPECT_EQ(readBytes("words.dbf"), before);
+}
+
+TEST_F(TableFileTest, PackingRewritesTheFileWholeAndKeepsItsForeignBytes) {
+    DbfFile file = wordTable();
+    file.version = 0x83;
+    file.extraHeaderBytes = 5;
+    file.endOfFileByte = true;
+    writeDbf("words.dbf", file);
+    engine.openTable("words");
+    engine.current().packTable();  // written at once, before any close
+
+    file.rows.erase(file.rows.begin() + 2);
+    file.year = 124;
+    file.month = 5;
+    file.day = 17;
+    EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"words.dbf"});  // no temporary file left
+}
+
+TEST_F(TableFileTest, NumbersReadFromBlankAndStarredFieldsAreZero) {
+    DbfFile file;
+    file.fields = {numberField("N", 6, 2)};
+    file.rows = {DbfRow{{""}}, DbfRow{{"******"}}, DbfRow{{"-3.25"}}, DbfRow{{"12"}}};
+    writeDbf("n.dbf", file);
+    engine.openTable("n");
+    std::vector<double> values;
+    engine.current().forEachRecord([&] { values.push_back(engine.current().number("n").value); });
+    EXPECT_EQ(values, (std::vector<double>{0.0, 0.0, -3.25, 12.0}));
+}
+
+// --- damaged files ---
+
+struct Damage {
+    std::string label;
+    std::string bytes;
+    std::string says;
+};
+
+std::vector<Damage> damagedFiles() {
+    const std::string good = testing::dbfBytes(wordTable());
+    const std::size_t descriptorsEnd = 32 + 32 * 3;
+    std::vector<Damage> cases;
+
+    DbfFile shortFile = wordTable();
+    shortFile.recordCount = 5;
+    cases.push_back({"fewer records than the count", testing::dbfBytes(shortFile),
+                     "the header says 5 records of 22 bytes, but the file holds only 3"});
+    std::string cut = good;
+    cut.resize(good.size() - 10);
+    cases.push_back({"a record cut short", cut, "holds only 2"});
+    std::string smallHeader = good;
+    smallHeader[8] = static_cast<char>(descriptorsEnd);  // the end mark is left out
+    cases.push_back({"header length too small", smallHeader, "header length 128 does not fit"});
+    std::string recordLength = good;
+    recordLength[10] = 30;
+    cases.push_back({"record length", recordLength, "record length 30 does not match"});
+    cases.push_back({"no end mark", good.substr(0, descriptorsEnd), "no end mark (0x0D)"});
+    std::string memo = good;
+    memo[32 + 32 + 11] = 'M';
+    cases.push_back({"unknown type", memo, "field 2 \"WORDCOUNT\" has the unknown type \"M\""});
+    cases.push_back({"shorter than a header", good.substr(0, 20), "the file has 20 bytes"});
+    std::string zeroWidth = good;
+    zeroWidth[32 + 16] = 0;
+    cases.push_back({"width 0", zeroWidth, "has the width 0"});
+    return cases;
+}
+
+TEST_F(TableFileTest, DamagedTablesAreReportedAndLeftUnchanged) {
+    for (const Damage& damage : damagedFiles()) {
+        SCOPED_TRACE(damage.label);
+        RecordingReporter reporter;
+        {
+            Engine local(reporter, testDate);
+            writeBytes("words.dbf", damage.bytes);
+            EXPECT_THROW(local.openTable("words"), RunEnded);
+            EXPECT_FALSE(local.current().hasTable());
+        }
+        ASSERT_EQ(reporter.errors.size(), 1u);
+        const RunError& error = reporter.errors[0];
+        EXPECT_EQ(error.code, ErrorCode::DamagedTable);
+        EXPECT_EQ(error.severity, Severity::Fatal);
+        EXPECT_EQ(error.text.rfind("table \"words.dbf\" is damaged: ", 0), 0u) << error.text;
+        EXPECT_NE(error.text.find(damage.says), std::string::npos) << error.text;
+        EXPECT_EQ(readBytes("words.dbf"), damage.bytes);
+    }
+}
+
+TEST_F(TableFileTest, AMissingTableCannotBeOpened) {
+    EXPECT_THROW(engine.openTable("words"), RunEnded);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(errors.errors[0].code, ErrorCode::CannotOpenTable);
+    EXPECT_EQ(errors.errors[0].text, "cannot open table \"words.dbf\": no such file");
+}
+
+// --- field overflow ---
+
+TEST_F(TableFileTest, OverflowsAreReportedAndStoredCutOrLeftBlank) {
+    struct Case {
+        std::string label;
+        std::string field;
+        std::optional<std::string> text;  // else the number
+        double number;
+        std::string stored;
+        std::optional<ErrorCode> reported;
+    };
+    const std::vector<Case> cases = {
+        {"text too long", "city", "Amsterdam, Netherlands", 0, "Amsterdam,", ErrorCode::TextTooLong},
+        {"trailing blanks aside", "city", "Leiden        ", 0, "Leiden    ", std::nullopt},
+        {"number too wide", "desc", std::nullopt, 123456, "     ", ErrorCode::NumberTooWide},
+        {"wide after rounding", "observed", std::nullopt, 99999.9996, "         ",
+         ErrorCode::NumberTooWide},
+        {"wide by its sign", "observed", std::nullopt, -10000, "         ", ErrorCode::NumberTooWide},
+        {"rounded half away", "latit", std::nullopt, 52.370225, "  52.37023", std::nullopt},
+        {"rounded half away, negative", "latit", std::nullopt, -4.000005, "  -4.00001", std::nullopt},
+        {"fits exactly", "desc", std::nullopt, 99999, "99999", std::nullopt},
+    };
+    DbfFile file;
+    file.fields = {textField("CITY", 10), numberField("DESC", 5), numberField("OBSERVED", 9, 3),
+                   numberField("LATIT", 10, 5)};
+    file.rows = {DbfRow{{"x", "1", "1", "1"}}};
+    writeDbf("ucities.dbf", file);
+    engine.openTable("ucities");
+    WorkArea& cities = engine.current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        errors.errors.clear();
+        const FieldRef field = cities.requireField(c.field);
+        if (c.text) {
+            cities.setText(field, *c.text);
+        } else {
+            cities.setNumber(field, c.number);
+        }
+        EXPECT_EQ(cities.text(field), c.stored);
+        if (!c.reported) {
+            EXPECT_TRUE(errors.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(errors.errors.size(), 1u);
+        EXPECT_EQ(errors.errors[0].code, *c.reported);
+        EXPECT_EQ(errors.errors[0].severity, Severity::Recoverable);
+        EXPECT_NE(errors.errors[0].text.find("\"ucities.dbf\""), std::string::npos);
+        std::string upper = c.field;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_NE(errors.errors[0].text.find("\"" + upper + "\""), std::string::npos)
+            << errors.errors[0].text;
+    }
+    EXPECT_EQ(cities.number("desc").value, 99999.0);
+    cities.setNumber("desc", wholeNumber(123456));
+    EXPECT_EQ(cities.number("desc").value, 0.0);  // left blank reads 0
+}
+
+TEST_F(TableFileTest, AReportThatEndsTheRunLeavesTheStoredValue) {
+    // A reporter that ends the run even on a recoverable overflow.
+    struct EndingReporter : ErrorReporter {
+        void report(const RunError& error) override { throw RunEnded{error}; }
+        int reportedCount() const override { return 0; }
+    } ending;
+    writeDbf("words.dbf", wordTable());
+    {
+        Engine local(ending, testDate);
+        local.openTable("words");
+        EXPECT_THROW(local.current().setText("word", "A WORD LONGER THAN TWELVE"), RunEnded);
+        EXPECT_EQ(local.current().text("word"), "A WORD LONGE");
+    }  // closing writes the cut text
+    engine.openTable("words");
+    EXPECT_EQ(engine.current().text("word"), "A WORD LONGE");
+}
+
+}  // namespace
+}  // namespace norvel
