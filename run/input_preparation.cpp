@@ -1,11 +1,187 @@
+// Phases 1 to 3: the normalised geocoder copy, the co-occurrence matrix
+// (diagonal and export) and the sibling tables with their word counts.
 #include "run/input_preparation.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "run/formats/capture.h"
+#include "run/formats/finishing_copy.h"
+#include "run/formats/line_ends.h"
+#include "run/formats/number_text.h"
+#include "run/input_tables.h"
+#include "run/text.h"
 
 namespace norvel {
 
-void normaliseGeocoderOutput(Run& /*run*/) {}
+namespace {
 
-void prepareCooccurrenceMatrix(Run& /*run*/) {}
+constexpr std::string_view kMatrixFile = "coocc.dbf";
 
-void prepareSiblingTables(Run& /*run*/) {}
+// A matrix column that cannot take part: its cells are not numbers. It is
+// reported once; its diagonal cell is left as it is and its cells are
+// exported as the text they hold.
+void reportTextColumns(Run& run, const std::vector<FieldRef>& columns, WorkArea& matrix) {
+    for (const FieldRef& column : columns) {
+        if (column.numeric) continue;
+        const std::string name = matrix.fieldName(column.index + 1);
+        run.errors.report(RunError{
+            ErrorCode::CellNotReadable,
+            "co-occurrence matrix \"" + std::string(kMatrixFile) + "\": column \"" + name +
+                "\" is a character field, not a number; its diagonal is left as it is "
+                "and its cells are exported as they stand",
+            Severity::Recoverable, "column " + name + " of " + std::string(kMatrixFile)});
+    }
+}
+
+// Field k of record k is the diagonal cell of variable k. A record beyond
+// the last field has no diagonal cell: reported, and the run goes on.
+void zeroDiagonal(Run& run, WorkArea& matrix) {
+    int k = 1;
+    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords(), ++k) {
+        const std::string name = matrix.fieldName(k);
+        const std::optional<FieldRef> cell =
+            name.empty() ? std::nullopt : matrix.findField(name);
+        if (!cell) {
+            run.errors.report(RunError{
+                ErrorCode::CellNotReadable,
+                "co-occurrence matrix \"" + std::string(kMatrixFile) + "\": record " +
+                    std::to_string(k) + " has no diagonal cell, the matrix has only " +
+                    std::to_string(matrix.fieldCount()) + " columns; the record is left as it is",
+                Severity::Recoverable, "diagonal of " + std::string(kMatrixFile)});
+            continue;
+        }
+        if (cell->numeric) matrix.setNumber(*cell, wholeNumber(0));
+    }
+}
+
+std::string cellText(const WorkArea& matrix, const FieldRef& column) {
+    if (!column.numeric) return std::string(trim(matrix.text(column)));
+    return numberText(matrix.number(column));
+}
+
+// One line per record, its cells in field order joined by ",".
+void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& columns) {
+    beginCapture(run.channel);
+    std::string line;
+    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
+        line.clear();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) line += ',';
+            line += cellText(matrix, columns[c]);
+        }
+        run.channel.printLine(line);
+    }
+    run.channel.printLine();
+    endCapture(run.channel);
+}
+
+std::vector<FieldRef> columnsInOrder(const WorkArea& matrix) {
+    std::vector<FieldRef> columns;
+    for (int position = 1; position <= matrix.fieldCount(); ++position) {
+        if (auto column = matrix.findField(matrix.fieldName(position))) columns.push_back(*column);
+    }
+    return columns;
+}
+
+void upperCaseInPlace(WorkArea& table, const FieldRef& field) {
+    for (table.goTop(); !table.atEnd(); table.skipRecords()) {
+        const std::string_view text = table.text(field);
+        const std::string upper = upperCase(text);
+        if (upper != text) table.setText(field, upper);
+    }
+}
+
+// The number of country-table records whose key, without trailing blanks,
+// equals the word. All of them lie among the keys that begin with the word,
+// which the seek reaches first.
+long countryRecordsOf(WorkArea& countries, const FieldRef& country, std::string_view word) {
+    long n = 0;
+    if (!countries.seekKey(word)) return 0;
+    for (; !countries.atEnd(); countries.skipRecords()) {
+        const std::string_view key = countries.text(country);
+        if (!key.starts_with(word)) break;
+        if (trimRight(key) == word) ++n;
+    }
+    return n;
+}
+
+struct WordFields {
+    FieldRef word, wordcount;
+};
+
+void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countries,
+                     const FieldRef& country) {
+    for (words.goTop(); !words.atEnd(); words.skipRecords()) {
+        const std::string word(trimRight(words.text(fields.word)));
+        words.setNumber(fields.wordcount, wholeNumber(static_cast<double>(
+                                              countryRecordsOf(countries, country, word))));
+    }
+}
+
+}  // namespace
+
+void normaliseGeocoderOutput(Run& /*run*/) { normaliseLineEnds("geo.txt", "geo2.txt"); }
+
+void prepareCooccurrenceMatrix(Run& run) {
+    run.vars.vcoocc = fileExists(kMatrixFile);
+    if (!run.vars.vcoocc) return;
+
+    run.engine.selectArea(kMatrixArea);
+    run.engine.openTable("coocc");
+    WorkArea& matrix = run.engine.current();
+    const std::vector<FieldRef> columns = columnsInOrder(matrix);
+    reportTextColumns(run, columns, matrix);
+    zeroDiagonal(run, matrix);
+    exportMatrix(run, matrix, columns);
+    run.engine.closeTable();
+    finishCapture("coocc.txt", Replacements::Standard);
+    run.engine.openTable("coocc");
+}
+
+void prepareSiblingTables(Run& run) {
+    Engine& engine = run.engine;
+    // Every table and field is checked before anything is changed, so that
+    // a table that lacks a field leaves the others as they were.
+    engine.selectArea(kWordArea);
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    const WordFields wordFields{requireTextField(words, run.errors, "words.dbf", "word"),
+                                requireNumericField(words, run.errors, "words.dbf", "wordcount")};
+    requireTextField(words, run.errors, "words.dbf", "varname");
+
+    engine.selectArea(kCountryArea);
+    engine.openTable("vq1");
+    WorkArea& countries = engine.current();
+    const FieldRef country = requireTextField(countries, run.errors, "vq1.dbf", "country");
+    const FieldRef country2 = requireTextField(countries, run.errors, "vq1.dbf", "country2");
+
+    engine.selectArea(kDisplayArea);
+    engine.openTable("words2");
+    WorkArea& display = engine.current();
+    requireTextField(display, run.errors, "words2.dbf", "varname");
+    requireTextField(display, run.errors, "words2.dbf", "word");
+
+    engine.selectArea(kWordArea);
+    words.createIndex("words", IndexKey::onField("word"));
+
+    engine.selectArea(kCountryArea);
+    upperCaseInPlace(countries, country);
+    countries.createIndex("country", IndexKey::onField("country"));
+    upperCaseInPlace(countries, country2);
+    countries.createIndex("country2", IndexKey::onField("country2"));
+    countries.openIndex("country");
+
+    engine.selectArea(kDisplayArea);
+    display.createIndex("vvar", IndexKey::onField("varname"));
+
+    engine.selectArea(kWordArea);
+    storeWordCounts(words, wordFields, countries, country);
+
+    engine.selectArea(kCountryArea);
+    countries.openIndex("country2");
+}
 
 }  // namespace norvel

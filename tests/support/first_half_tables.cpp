@@ -1,0 +1,108 @@
+#include "support/first_half_tables.h"
+
+#include <stdexcept>
+
+namespace norvel::testing {
+
+void createTable(Engine& engine, int area, std::string_view name,
+                 const std::vector<FieldDef>& fields) {
+    engine.selectArea(area);
+    engine.createStructureTable("temp");
+    WorkArea& structure = engine.current();
+    for (const FieldDef& field : fields) {
+        structure.appendBlank();
+        structure.setText("FIELD_NAME", field.name);
+        structure.setText("FIELD_TYPE", std::string(1, field.type));
+        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
+        structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
+    }
+    engine.createTableFrom(name, "temp");
+}
+
+void openPlaceTable(Engine& engine, const std::vector<Place>& places) {
+    createTable(engine, 3, "geo",
+                {{"latit", 'n', 10, 5},
+                 {"longit", 'n', 10, 5},
+                 {"postcode", 'c', 120},
+                 {"word", 'c', 200},
+                 {"varname", 'c', 10},
+                 {"count", 'n', 6},
+                 {"country", 'c', 40}});
+    WorkArea& table = engine.current();
+    for (const Place& place : places) {
+        table.appendBlank();
+        table.setNumber("latit", Number{place.latit, kNoWidth, 5});
+        table.setNumber("longit", Number{place.longit, kNoWidth, 5});
+        table.setText("postcode", place.postcode);
+        table.setText("word", place.word);
+        table.setText("varname", place.varname);
+        table.setNumber("count", wholeNumber(place.count));
+        table.setText("country", place.country);
+    }
+    table.goTop();
+}
+
+void openWordTable(Engine& engine, const std::vector<Word>& words) {
+    createTable(engine, 2, "words",
+                {{"word", 'c', 60}, {"wordcount", 'n', 8, 2}, {"varname", 'c', 10}});
+    WorkArea& table = engine.current();
+    for (const Word& word : words) {
+        table.appendBlank();
+        table.setText("word", word.word);
+        table.setNumber("wordcount", Number{word.wordcount, kNoWidth, 2});
+        table.setText("varname", word.varname);
+    }
+    table.createIndex("words", IndexKey::onField("word"));
+}
+
+void openMatrix(Engine& engine, const Matrix& matrix) {
+    std::vector<FieldDef> fields;
+    for (const std::string& name : matrix.fields) {
+        fields.push_back({name, 'n', matrix.width, matrix.decimals});
+    }
+    createTable(engine, 1, "coocc", fields);
+    WorkArea& table = engine.current();
+    for (const auto& row : matrix.rows) {
+        if (row.size() > matrix.fields.size()) throw std::logic_error("matrix row too long");
+        table.appendBlank();
+        for (std::size_t column = 0; column < row.size(); ++column) {
+            table.setNumber(matrix.fields[column], Number{row[column], kNoWidth, matrix.decimals});
+        }
+    }
+    table.goTop();
+}
+
+TableDate fixedDate() { return TableDate{2024, 3, 15}; }
+
+PhaseRun::PhaseRun()
+    : screen_(std::tmpfile()), console_(screen_, /*terminal=*/false), run(console_, errors, fixedDate) {
+    if (screen_ == nullptr) throw std::runtime_error("no temporary file for the console");
+}
+
+PhaseRun::~PhaseRun() {
+    try {
+        run.clearAll();
+    } catch (const RunEnded&) {
+        // Recorded in errors; nothing more to do on the way out.
+    }
+    std::fclose(screen_);
+}
+
+std::string PhaseRun::consoleText() {
+    std::fflush(screen_);
+    std::rewind(screen_);
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, screen_)) > 0) text.append(buffer, n);
+    std::fseek(screen_, 0, SEEK_END);
+    return text;
+}
+
+std::string linesOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace norvel::testing

@@ -1,0 +1,22 @@
+# Regenerates the sample folder into FRESH and compares every file with the
+# committed one in COMMITTED, byte for byte.
+file(REMOVE_RECURSE ${FRESH})
+file(MAKE_DIRECTORY ${FRESH})
+execute_process(COMMAND ${GENERATOR} ${FRESH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the sample generator failed: ${status}")
+endif()
+file(GLOB committed RELATIVE ${COMMITTED} ${COMMITTED}/*)
+file(GLOB fresh RELATIVE ${FRESH} ${FRESH}/*)
+list(SORT committed)
+list(SORT fresh)
+if(NOT committed STREQUAL fresh)
+  message(FATAL_ERROR "the generator writes ${fresh}, the folder holds ${committed}")
+endif()
+foreach(name ${committed})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${COMMITTED}/${name} ${FRESH}/${name}
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "examples/sample/${name} differs from what the generator writes")
+  endif()
+endforeach()
