@@ -1,11 +1,144 @@
 #include "run/gps_input.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/files.h"
+#include "run/formats/capture.h"
+#include "run/formats/finishing_copy.h"
+#include "run/formats/number_text.h"
+#include "run/pair_scan.h"
+#include "run/place_values.h"
+#include "run/printed_lines.h"
+#include "run/text.h"
+
 namespace norvel {
 
-void writeWaypointRows(Run& /*run*/) {}
+namespace {
 
-void writeTrackRows(Run& /*run*/) {}
+constexpr std::string_view kGpsInputFile = "inp_gps.txt";
 
-void finishGpsInput(Run& /*run*/) {}
+// The sum of the place's matrix column over every matrix record. A column
+// that cannot be read is reported and adds nothing.
+Number columnSum(Run& run, std::string_view varname, long placeRecord) {
+    WorkArea& matrix = run.engine.area(kMatrixArea);
+    Number sum = wholeNumber(0);
+    const std::optional<FieldRef> column = matrixColumn(matrix, varname);
+    if (!column) {
+        if (matrix.recordCount() > 0) {
+            reportUnreadableColumn(run, varname, placeRecord,
+                                   "its column sum is taken as 0 (an \"orange\" waypoint)");
+        }
+        matrix.goToRecord(0);
+        return sum;
+    }
+    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) sum = sum + matrix.number(*column);
+    return sum;
+}
+
+std::string latitudeLongitude(const WorkArea& places, const PlaceFields& fields) {
+    return numberText(places.number(fields.latit)) + "," + numberText(places.number(fields.longit));
+}
+
+// The waypoint row of the place table's current record; rewrites its
+// `country` when its word text holds ", ". Gives whether it is "orange".
+bool printWaypointRow(Run& run, WorkArea& places, const PlaceFields& fields,
+                      WordCounts& wordCounts) {
+    const std::string wordText(trimRight(places.text(fields.word)));
+    if (wordText.find(", ") != std::string::npos) {
+        places.setText(fields.country, countryOfWord(wordText, fields.country.width));
+    }
+    const std::string_view name = trimLeft(placeName(wordText, WithoutSeparator::WholeText));
+    const Number count = wordCounts.of(wordText);
+    const Number sum = run.vars.vcoocc
+                           ? columnSum(run, places.text(fields.varname), places.recordNumber())
+                           : wholeNumber(0);
+    const bool linked = sum.value > 0;
+    run.channel.printLine("W," + latitudeLongitude(places, fields) + "," + std::string(name) +
+                          ",number = " + numberText(count) + "," + (linked ? "red" : "orange") +
+                          "," + numberText(sizeFactor(count, run.engine.decimals())) + ",,");
+    return !linked;
+}
+
+struct TrackEnd {
+    std::string latitudeLongitude;
+    std::string name;
+};
+
+void printTrack(Run& run, const TrackEnd& place, const TrackEnd& partner, const Number& cell) {
+    const std::string middle = "," + place.name + "---" + partner.name +
+                               ",weight = " + numberText(cell) + ",,," +
+                               numberText(naturalLog(cell + wholeNumber(1), run.engine.decimals())) +
+                               ",";
+    PrintedLines track;
+    track << "T," + place.latitudeLongitude + middle << "T," + partner.latitudeLongitude + middle + "1"
+          << "";
+    track.printTo(run.channel);
+}
+
+TrackEnd trackEnd(const WorkArea& places, const PlaceFields& fields) {
+    return TrackEnd{latitudeLongitude(places, fields),
+                    std::string(placeName(trimRight(places.text(fields.word)),
+                                          WithoutSeparator::Empty))};
+}
+
+void writeUnconnectedCount(Run& run) {
+    run.channel.openCaptureFile("nonconn");
+    run.channel.setCapture(true);
+    run.channel.printLine(numberText(run.vars.vcount2));
+    run.channel.openCaptureFile("");
+    run.channel.setCapture(false);
+}
+
+}  // namespace
+
+std::string countryOfWord(std::string_view wordText, int fieldWidth) {
+    const auto cut = [fieldWidth](std::string_view text) {
+        text = trim(text);
+        return std::string(text.substr(0, static_cast<std::size_t>(std::max(fieldWidth, 0))));
+    };
+    std::string country = cut(wordText.substr(wordText.rfind(',') + 1));
+    if (trimRight(country).starts_with("United States")) {
+        country = cut(wordText.substr(wordText.find(',') + 1));
+    }
+    return country;
+}
+
+void writeWaypointRows(Run& run) {
+    beginCapture(run.channel);
+    run.channel.printLine(kGpsHeaderRow);
+    run.engine.selectArea(kPlaceArea);
+    WorkArea& places = run.engine.current();
+    const PlaceFields fields = PlaceFields::of(places);
+    WordCounts wordCounts(run);
+    run.vars.vcount2 = wholeNumber(0);
+    for (places.goTop(); !places.atEnd(); places.skipRecords()) {
+        if (printWaypointRow(run, places, fields, wordCounts)) {
+            run.vars.vcount2 = run.vars.vcount2 + wholeNumber(1);
+        }
+    }
+}
+
+void writeTrackRows(Run& run) {
+    run.engine.selectArea(kPlaceArea);
+    run.engine.current().goTop();
+    run.channel.printLine();
+    const PlaceFields fields = PlaceFields::of(run.engine.current());
+    TrackEnd place;
+    forEachLinkedPair(
+        run, PartnerStart::samePlace,
+        [&](WorkArea& places) { place = trackEnd(places, fields); },
+        [&](WorkArea& places, const Number& cell) {
+            printTrack(run, place, trackEnd(places, fields), cell);
+        });
+    endCapture(run.channel);
+    writeUnconnectedCount(run);
+}
+
+void finishGpsInput(Run& /*run*/) {
+    eraseFile(kGpsInputFile);
+    finishCapture(kGpsInputFile, Replacements::Gps);
+}
 
 }  // namespace norvel

@@ -1,11 +1,157 @@
+// Each overlay is printed into the capture file line by line and finished
+// with every "&" removed. Names are written as the place table holds them.
 #include "run/kml_overlays.h"
+
+#include <string>
+
+#include "run/formats/capture.h"
+#include "run/formats/finishing_copy.h"
+#include "run/formats/number_text.h"
+#include "run/pair_scan.h"
+#include "run/place_values.h"
+#include "run/printed_lines.h"
+#include "run/text.h"
+#include "run/web_addresses.h"
 
 namespace norvel {
 
-void writeCitiesOverlay(Run& /*run*/) {}
+namespace {
 
-void writeCities2Overlay(Run& /*run*/) {}
+// Which of the partner's word readings names the line's second end.
+enum class PartnerWord { Trimmed, AsStored };
 
-void writeNetworkOverlay(Run& /*run*/) {}
+void printHeader(Channel& channel) {
+    channel.printLine("<?xml version=\"1.0\" standalone=\"yes\"?>");
+    channel.printLine("<kml xmlns=\"" + std::string(web::kKmlNamespace) + "\">");
+    channel.printLine("  <Document>");
+    channel.printLine("   <Folder>");
+}
+
+// The footer and the final line feed.
+void printFooter(Channel& channel) {
+    channel.printLine("    </Folder>");
+    channel.printLine(" </Document>");
+    channel.printLine("</kml>");
+    channel.printLine();
+}
+
+// "longitude, latitude" of the place table's current record.
+std::string coordinates(const WorkArea& places, const PlaceFields& fields) {
+    return numberText(places.number(fields.longit)) + ", " +
+           numberText(places.number(fields.latit));
+}
+
+// One point placemark per place; phase 7 also stores the word counts.
+void printPoints(Run& run, std::string_view iconLine, bool storeCounts) {
+    WorkArea& places = run.engine.area(kPlaceArea);
+    const PlaceFields fields = PlaceFields::of(places);
+    WordCounts wordCounts(run);
+    PrintedLines out;
+    for (places.goTop(); !places.atEnd(); places.skipRecords()) {
+        const std::string word(places.text(fields.word));
+        const Number count = wordCounts.of(trimRight(word));
+        if (storeCounts) places.setNumber(fields.count, count);
+        out << "     <Placemark>"
+            << "       <Point>"
+            << "         <coordinates>" + coordinates(places, fields) + "</coordinates>"
+            << "       </Point>"
+            << "       <name>" + std::string(placeName(word, WithoutSeparator::Empty)) + "</name>"
+            << "       <Style>"
+            << "         <IconStyle>"
+            << "         <scale>" + numberText(sizeFactor(count, run.engine.decimals())) + "</scale>"
+            << "         <Icon>" << iconLine << "         </Icon></IconStyle>"
+            << "       </Style>"
+            << "     </Placemark>";
+        out.printTo(run.channel);
+    }
+}
+
+struct LineEnd {
+    std::string name;
+    std::string coordinates;
+};
+
+void printLinePlacemark(Run& run, const LineEnd& place, const LineEnd& partner,
+                        const Number& cell) {
+    const Number width = naturalLog(cell + wholeNumber(1), run.engine.decimals());
+    PrintedLines out;
+    out << "     <Placemark>"
+        << "       <visibility>1</visibility>"
+        << "       <open>0</open>"
+        << "       <description>"
+        << "          <![CDATA[" + place.name + "---" + partner.name + "]]>"
+        << "       </description>"
+        << "       <Style>"
+        << "          <LineStyle>"
+        << "            <color>ffff55ff</color>"
+        << "            <width>" + numberText(width) + "</width>"
+        << "          </LineStyle>"
+        << "        </Style>"
+        << "        <LineString>"
+        << "        <tessellate>1</tessellate>"
+        << "        <coordinates>"
+        << "           " + place.coordinates + ", 0"
+        << "           " + partner.coordinates + ", 0"
+        << "        </coordinates>"
+        << "        </LineString>"
+        << "      </Placemark>";
+    out.printTo(run.channel);
+}
+
+// One line placemark per linked pair, from the earlier to the later place.
+void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
+    const PlaceFields fields = PlaceFields::of(run.engine.area(kPlaceArea));
+    LineEnd place;
+    forEachLinkedPair(
+        run, start,
+        [&](WorkArea& places) {
+            place.name = placeName(trimRight(places.text(fields.word)), WithoutSeparator::Empty);
+            place.coordinates = coordinates(places, fields);
+        },
+        [&](WorkArea& places, const Number& cell) {
+            std::string_view word = places.text(fields.word);
+            if (partnerWord == PartnerWord::Trimmed) word = trimRight(word);
+            const LineEnd partner{std::string(placeName(word, WithoutSeparator::Empty)),
+                                  coordinates(places, fields)};
+            printLinePlacemark(run, place, partner, cell);
+        });
+}
+
+void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLine,
+                      bool storeCounts) {
+    run.engine.selectArea(kPlaceArea);
+    beginCapture(run.channel);
+    printHeader(run.channel);
+    printPoints(run, iconLine, storeCounts);
+    printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
+    printFooter(run.channel);
+    endCapture(run.channel);
+    finishCapture(output, Replacements::Overlay);
+}
+
+}  // namespace
+
+void writeCitiesOverlay(Run& run) {
+    writeCityOverlay(run, "cities.kml",
+                     "           <href>" + std::string(web::kMapServiceIcon) + "</href>",
+                     /*storeCounts=*/true);
+}
+
+void writeCities2Overlay(Run& run) {
+    writeCityOverlay(run, "cities2.kml",
+                     "         <href>" + std::string(web::kMakerSite) +
+                         std::string(web::kMakerIconPath) + "</href>",
+                     /*storeCounts=*/false);
+}
+
+void writeNetworkOverlay(Run& run) {
+    run.engine.selectArea(kPlaceArea);
+    beginCapture(run.channel);
+    printHeader(run.channel);
+    printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
+    printFooter(run.channel);
+    endCapture(run.channel);
+    finishCapture("network.kml", Replacements::Overlay);
+}
 
 }  // namespace norvel

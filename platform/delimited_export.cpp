@@ -1,0 +1,67 @@
+#include "platform/delimited_export.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/number.h"
+
+namespace norvel {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 64 * 1024;
+
+std::string_view withoutBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+std::vector<FieldRef> allFields(const WorkArea& area) {
+    std::vector<FieldRef> fields;
+    for (int position = 1; position <= area.fieldCount(); ++position) {
+        if (auto field = area.findField(area.fieldName(position))) fields.push_back(*field);
+    }
+    return fields;
+}
+
+void appendRecord(const WorkArea& area, const std::vector<FieldRef>& fields, std::string& out) {
+    bool first = true;
+    for (const FieldRef& field : fields) {
+        if (!first) out += ',';
+        first = false;
+        if (field.numeric) {
+            out += withoutBlanks(formatNumber(area.number(field)));
+        } else {
+            out += '"';
+            out += withoutTrailingBlanks(area.text(field));
+            out += '"';
+        }
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+bool copyToDelimited(WorkArea& area, std::string_view fileName) {
+    const std::vector<FieldRef> fields = allFields(area);
+    ReplacingFile file(fileName);
+    std::string pending;
+    for (area.goTop(); !area.atEnd(); area.skipRecords()) {
+        appendRecord(area, fields, pending);
+        if (pending.size() >= kFlushSize) {
+            file.write(pending);
+            pending.clear();
+        }
+    }
+    file.write(pending);
+    return file.commit();
+}
+
+}  // namespace norvel

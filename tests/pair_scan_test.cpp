@@ -1,0 +1,294 @@
+// The co-occurrence pair scan: order, end rules, self pair, unreadable
+// columns and the table positions it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/pair_scan.h"
+#include "run/place_values.h"
+#include "support/first_half_tables.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+using testing::Matrix;
+using testing::PhaseRun;
+using testing::Place;
+using testing::TempFolder;
+
+struct VariableNumberCase {
+    const char* varname;
+    double number;
+};
+
+TEST(VariableNumber, ReadsTheNumberAfterTheFirstCharacter) {
+    const VariableNumberCase cases[] = {
+        {"V12", 12},  {"V12       ", 12}, {"V 7", 7},   {"v0003", 3}, {"V12x", 12},
+        {"V-3", -3},  {"V+4", 4},         {"V1.5", 1.5}, {"X.5", 0.5}, {"V1e2", 1},
+        {"", 0},      {"          ", 0},  {"V", 0},     {"VX1", 0},   {" 12", 12},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(variableNumber(c.varname), c.number) << '"' << c.varname << '"';
+    }
+}
+
+// A visited pair as the actions saw it.
+struct Visit {
+    long place;
+    long partner;
+    double cell;
+    bool operator==(const Visit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Visit& v) {
+    return out << "(" << v.place << "," << v.partner << ":" << v.cell << ")";
+}
+
+struct Scan {
+    std::vector<long> placeSteps;
+    std::vector<Visit> pairs;
+};
+
+Scan scan(Run& run, PartnerStart start) {
+    Scan result;
+    long place = 0;
+    forEachLinkedPair(
+        run, start,
+        [&](WorkArea& places) {
+            place = places.recordNumber();
+            result.placeSteps.push_back(place);
+        },
+        [&](WorkArea& places, const Number& cell) {
+            result.pairs.push_back({place, places.recordNumber(), cell.value});
+        });
+    return result;
+}
+
+std::vector<Place> placesWith(const std::vector<std::string>& varnames) {
+    std::vector<Place> places;
+    for (const std::string& varname : varnames) {
+        Place place;
+        place.word = "Place " + varname + ", Land";
+        place.varname = varname;
+        places.push_back(place);
+    }
+    return places;
+}
+
+// Cell of (place i, partner j) = 10 * j + i, so every cell tells its pair:
+// the row is the partner's, the column the place's. Diagonal 0.
+Matrix telltaleMatrix(int size) {
+    Matrix matrix;
+    for (int i = 1; i <= size; ++i) matrix.fields.push_back("V" + std::to_string(i));
+    for (int row = 1; row <= size; ++row) {
+        std::vector<double> cells;
+        for (int column = 1; column <= size; ++column) {
+            cells.push_back(row == column ? 0 : 10 * row + column);
+        }
+        matrix.rows.push_back(cells);
+    }
+    return matrix;
+}
+
+TEST(PairScan, VisitsLaterPartnersInOrderReadingThePartnersRowAndThePlacesColumn) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
+
+    const Scan next = scan(fixture.run, PartnerStart::nextPlace);
+    EXPECT_EQ(next.placeSteps, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(next.pairs, (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
+
+    const Scan same = scan(fixture.run, PartnerStart::samePlace);
+    EXPECT_EQ(same.pairs, next.pairs) << "the self pairs read the zero diagonal";
+    EXPECT_TRUE(fixture.errors.errors.empty());
+}
+
+TEST(PairScan, UsesOnlyCellsAboveZeroAndNeverTheMirrorCell) {
+    struct Case {
+        double cellInLaterRow;    // record of B's variable, A's column
+        double cellInEarlierRow;  // record of A's variable, B's column
+        std::vector<Visit> pairs;
+    };
+    const Case cases[] = {
+        {3, 0, {{1, 2, 3}}},
+        {0, 3, {}},
+        {0.5, 0, {{1, 2, 0.5}}},
+        {-2, 5, {}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        PhaseRun fixture;
+        testing::openMatrix(fixture.run.engine,
+                            Matrix{{"A1", "B2"}, {{0, c.cellInEarlierRow}, {c.cellInLaterRow, 0}}, 5, 1});
+        testing::openPlaceTable(fixture.run.engine, placesWith({"A1", "B2"}));
+        EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs, c.pairs)
+            << c.cellInLaterRow << " / " << c.cellInEarlierRow;
+    }
+}
+
+TEST(PairScan, CellKeepsItsFieldsWidthAndDecimals) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, Matrix{{"V1", "V2"}, {{0, 0}, {3, 0}}, 7, 2});
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2"}));
+    Number seen;
+    forEachLinkedPair(
+        fixture.run, PartnerStart::nextPlace, [](WorkArea&) {},
+        [&](WorkArea&, const Number& cell) { seen = cell; });
+    EXPECT_EQ(seen.value, 3);
+    EXPECT_EQ(seen.width, 7);
+    EXPECT_EQ(seen.decimals, 2);
+}
+
+TEST(PairScan, APartnerWithoutMatrixRecordEndsTheEarlierPlacesPartners) {
+    // Four places; the second one's varname (also the name of the matrix's
+    // second field) gives a number that names no matrix record, or is blank.
+    struct Case {
+        const char* what;
+        std::string second;
+        PartnerStart start;
+        std::vector<Visit> pairs;
+    };
+    const Case cases[] = {
+        {"above the count, next", "V9", PartnerStart::nextPlace,
+         {{2, 3, 32}, {2, 4, 42}, {3, 4, 43}}},
+        {"above the count, same", "V9", PartnerStart::samePlace, {{3, 4, 43}}},
+        {"number 0", "V0", PartnerStart::samePlace, {{3, 4, 43}}},
+        {"negative", "V-2", PartnerStart::samePlace, {{3, 4, 43}}},
+        {"blank", "", PartnerStart::samePlace, {{3, 4, 43}}},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        PhaseRun fixture;
+        Matrix matrix = telltaleMatrix(4);
+        if (!c.second.empty() && c.second != "V-2") matrix.fields[1] = c.second;
+        testing::openMatrix(fixture.run.engine, matrix);
+        testing::openPlaceTable(fixture.run.engine, placesWith({"V1", c.second, "V3", "V4"}));
+        EXPECT_EQ(scan(fixture.run, c.start).pairs, c.pairs) << c.what;
+        EXPECT_TRUE(fixture.errors.errors.empty()) << c.what;
+    }
+}
+
+TEST(PairScan, ABlankPartnerInTheMiddleCutsOffTheLaterPartnersOfEveryEarlierPlace) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(4));
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "", "V4"}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs, (std::vector<Visit>{{1, 2, 21}}));
+    EXPECT_TRUE(fixture.errors.errors.empty());
+}
+
+TEST(PairScan, OnePlaceHasOnlyItsSelfPair) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, Matrix{{"V1"}, {{5}}});
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1"}));
+    EXPECT_TRUE(scan(fixture.run, PartnerStart::nextPlace).pairs.empty());
+    // A diagonal that was not set to 0 shows that the self pair is read.
+    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs, (std::vector<Visit>{{1, 1, 5}}));
+}
+
+TEST(PairScan, AnEmptyPlaceTableRunsNeitherActionAndLeavesTheMatrixWhereItWas) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+    fixture.run.engine.area(kMatrixArea).goToRecord(2);
+    testing::openPlaceTable(fixture.run.engine, {});
+    fixture.run.engine.selectArea(kMatrixArea);
+    const Scan result = scan(fixture.run, PartnerStart::samePlace);
+    EXPECT_TRUE(result.placeSteps.empty());
+    EXPECT_TRUE(result.pairs.empty());
+    EXPECT_EQ(fixture.run.engine.selectedArea(), kPlaceArea);
+    EXPECT_TRUE(fixture.run.engine.area(kPlaceArea).atEnd());
+    EXPECT_EQ(fixture.run.engine.area(kMatrixArea).recordNumber(), 2);
+}
+
+TEST(PairScan, LeavesThePlaceTableSelectedAndBothTablesAtTheirEnd) {
+    for (PartnerStart start : {PartnerStart::nextPlace, PartnerStart::samePlace}) {
+        TempFolder folder;
+        PhaseRun fixture;
+        testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+        testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
+        fixture.run.engine.selectArea(kMatrixArea);
+        scan(fixture.run, start);
+        EXPECT_EQ(fixture.run.engine.selectedArea(), kPlaceArea);
+        EXPECT_TRUE(fixture.run.engine.area(kPlaceArea).atEnd());
+        EXPECT_TRUE(fixture.run.engine.area(kMatrixArea).atEnd());
+    }
+}
+
+TEST(PairScan, ThePairActionStandsOnThePartnerAndThePlaceStepOnThePlace) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
+    std::vector<std::string> seen;
+    forEachLinkedPair(
+        fixture.run, PartnerStart::nextPlace,
+        [&](WorkArea& places) { seen.push_back("place " + std::string(places.text("varname"))); },
+        [&](WorkArea& places, const Number&) {
+            seen.push_back("partner " + std::string(places.text("varname")));
+        });
+    const std::string blanks(8, ' ');
+    EXPECT_EQ(seen, (std::vector<std::string>{"place V1" + blanks, "partner V2" + blanks,
+                                              "partner V3" + blanks, "place V2" + blanks,
+                                              "partner V3" + blanks, "place V3" + blanks}));
+}
+
+TEST(PairScan, AnUnreadableColumnIsReportedOncePerPlaceAndItsPairsAreNotUsed) {
+    struct Case {
+        const char* what;
+        std::string varname;  // of the first place
+        PartnerStart start;
+        int reports;
+        const char* inText;
+    };
+    const Case cases[] = {
+        {"no such field", "W7", PartnerStart::nextPlace, 1, "\"W7\""},
+        {"no such field, own record", "W2", PartnerStart::samePlace, 1, "\"W2\""},
+        {"blank, next", "", PartnerStart::nextPlace, 1, "blank varname"},
+        // A blank varname as the place with samePlace: its own number 0 ends
+        // its scan before any cell is read.
+        {"blank, same", "", PartnerStart::samePlace, 0, ""},
+        {"not numeric", "NAME", PartnerStart::nextPlace, 1, "not numeric"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        PhaseRun fixture;
+        const Matrix matrix = telltaleMatrix(3);
+        if (c.varname != "NAME") {
+            testing::openMatrix(fixture.run.engine, matrix);
+        } else {
+            // The matrix with a character column besides its numeric ones.
+            testing::createTable(fixture.run.engine, kMatrixArea, "coocc",
+                                 {{"V1", 'N', 4}, {"V2", 'N', 4}, {"V3", 'N', 4}, {"NAME", 'C', 4}});
+            WorkArea& m = fixture.run.engine.current();
+            for (const auto& row : matrix.rows) {
+                m.appendBlank();
+                for (std::size_t f = 0; f < row.size(); ++f) {
+                    m.setNumber(matrix.fields[f], wholeNumber(row[f]));
+                }
+                m.setText("NAME", "1");
+            }
+        }
+        testing::openPlaceTable(fixture.run.engine, placesWith({c.varname, "V2", "V3"}));
+        const Scan result = scan(fixture.run, c.start);
+        EXPECT_EQ(result.pairs, (std::vector<Visit>{{2, 3, 32}})) << c.what;
+        ASSERT_EQ(static_cast<int>(fixture.errors.errors.size()), c.reports) << c.what;
+        if (c.reports == 0) continue;
+        const RunError& error = fixture.errors.errors[0];
+        EXPECT_EQ(error.code, ErrorCode::CellNotReadable);
+        EXPECT_EQ(error.severity, Severity::Recoverable);
+        EXPECT_NE(error.text.find("coocc.dbf"), std::string::npos) << error.text;
+        EXPECT_NE(error.text.find("record 1 of geo.dbf"), std::string::npos) << error.text;
+        EXPECT_NE(error.text.find(c.inText), std::string::npos) << error.text;
+        EXPECT_TRUE(fixture.run.engine.area(kMatrixArea).atEnd()) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace norvel
