@@ -1,13 +1,135 @@
+// Phases 17-20: the GPS input file read back into the GPS row table and the
+// city table.
 #include "run/city_import.h"
+
+#include <array>
+
+#include "platform/files.h"
+#include "platform/fixed_import.h"
+#include "run/formats/line_ends.h"
+#include "run/text.h"
 
 namespace norvel {
 
-void normaliseGpsInput(Run& /*run*/) {}
+namespace {
 
-void importGpsRows(Run& /*run*/) {}
+constexpr int kRowArea = 1;
+constexpr int kCityArea = 2;
 
-void createCityTable(Run& /*run*/) {}
+struct FieldRow {
+    std::string_view name;
+    char type;
+    int width;
+    int decimals;
+};
 
-void parseWaypointRows(Run& /*run*/) {}
+// The city table's fields, in the order that fixes the table's layout.
+constexpr std::array<FieldRow, 18> kCityFields{{
+    {"latit", 'c', 10, 0},     {"longit", 'c', 10, 0},    {"city", 'c', 40, 0},
+    {"country", 'c', 40, 0},   {"desc", 'n', 5, 0},       {"width", 'n', 5, 2},
+    {"percrank", 'n', 6, 2},   {"observed", 'n', 9, 3},   {"expected", 'n', 9, 3},
+    {"residual", 'n', 9, 3},   {"percent", 'n', 9, 3},    {"zscore", 'n', 9, 3},
+    {"zaverage", 'n', 9, 3},   {"zperc", 'n', 9, 4},      {"observed6", 'n', 9, 3},
+    {"expected6", 'n', 9, 3},  {"zscore6", 'n', 9, 3},    {"zaverage6", 'n', 9, 3},
+}};
+
+constexpr FieldRow kLineField{"line", 'c', 150, 0};
+
+// One record of the structure table; decimals are set only where not 0.
+void appendFieldRow(WorkArea& structure, const FieldRow& row) {
+    structure.appendBlank();
+    structure.setText("FIELD_NAME", row.name);
+    structure.setText("FIELD_TYPE", std::string_view(&row.type, 1));
+    structure.setNumber("FIELD_LEN", wholeNumber(row.width));
+    if (row.decimals != 0) structure.setNumber("FIELD_DEC", wholeNumber(row.decimals));
+}
+
+// A blank row, or one that begins with a control byte: no GPS row.
+bool isBlankRow(std::string_view line) {
+    const std::string_view row = trimRight(line);
+    return row.empty() || static_cast<unsigned char>(row.front()) < 32;
+}
+
+bool isTrackRow(std::string_view line) { return line.substr(0, 2) == "T,"; }
+
+struct CityFields {
+    FieldRef latit, longit, city, desc;
+};
+
+void appendCity(WorkArea& cities, const CityFields& f, const WaypointRow& row) {
+    cities.appendBlank();
+    cities.setText(f.latit, row.latitude);
+    cities.setText(f.longit, row.longitude);
+    cities.setNumber(f.desc, parseNumber(row.count));
+    cities.setText(f.city, cleanCityName(row.name));
+}
+
+}  // namespace
+
+WaypointRow splitWaypointRow(std::string_view row) {
+    std::array<std::string_view, 5> columns{};
+    std::size_t start = 0;
+    for (std::string_view& column : columns) {
+        const std::size_t comma = row.find(',', start);
+        if (comma == std::string_view::npos) break;
+        column = row.substr(start, comma - start);
+        start = comma + 1;
+    }
+    std::string_view count = columns[4];
+    if (const std::size_t equals = count.find('='); equals != std::string_view::npos) {
+        count.remove_prefix(equals + 1);
+    }
+    return {std::string(columns[1]), std::string(columns[2]), std::string(columns[3]),
+            std::string(count)};
+}
+
+std::string cleanCityName(std::string_view name) {
+    while (!name.empty() && static_cast<unsigned char>(name.front()) < 'A') name.remove_prefix(1);
+    return name.empty() ? std::string(" ") : std::string(name);
+}
+
+void normaliseGpsInput(Run& /*run*/) { normaliseLineEnds("inp_gps.txt", "inp2.txt"); }
+
+void importGpsRows(Run& run) {
+    Engine& engine = run.engine;
+    engine.selectArea(kRowArea);
+    eraseFile("temp.dbf");
+    engine.createStructureTable("temp");
+    appendFieldRow(engine.current(), kLineField);
+    eraseFile("lines.dbf");
+    engine.createTableFrom("lines", "temp");
+    appendFromFixed(engine.current(), "inp2.txt");
+}
+
+void createCityTable(Run& run) {
+    Engine& engine = run.engine;
+    engine.selectArea(kCityArea);
+    engine.openTable("temp");
+    WorkArea& structure = engine.current();
+    structure.forEachRecord([&] { structure.deleteRecord(); });
+    structure.packTable();
+    for (const FieldRow& row : kCityFields) appendFieldRow(structure, row);
+    eraseFile("ucities.dbf");
+    engine.createTableFrom("ucities", "temp");
+}
+
+void parseWaypointRows(Run& run) {
+    Engine& engine = run.engine;
+    WorkArea& rows = engine.area(kRowArea);
+    WorkArea& cities = engine.area(kCityArea);
+    engine.selectArea(kRowArea);
+    const FieldRef line = rows.requireField("line");
+    rows.forEachRecord([&] { rows.deleteRecord(); }, [&] { return isBlankRow(rows.text(line)); });
+    rows.packTable();
+
+    const CityFields fields{cities.requireField("latit"), cities.requireField("longit"),
+                            cities.requireField("city"), cities.requireField("desc")};
+    rows.goTop();
+    rows.skipRecords(1);  // the GPS header row
+    while (!rows.atEnd() && !isTrackRow(rows.text(line))) {
+        appendCity(cities, fields, splitWaypointRow(rows.text(line)));
+        rows.skipRecords(1);
+    }
+}
 
 }  // namespace norvel

@@ -1,0 +1,296 @@
+// Phases 21-24: country by record number, the merge of each city and
+// country, width and percentile rank, and the percentile map "ucities.txt".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dbf_format.h"
+#include "run/city_import.h"
+#include "run/city_merge.h"
+#include "run/run.h"
+#include "support/dbf_fixture.h"
+#include "support/recording_reporter.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+using testing::DbfFile;
+using testing::numberField;
+using testing::readBytes;
+using testing::RecordingReporter;
+using testing::TempFolder;
+using testing::textField;
+using testing::writeDbf;
+using testing::writeBytes;
+
+const std::string kHeaderRow = "type,latitude,longitude,name,desc,color,n,width,end_track";
+
+std::string left(std::string_view text, std::size_t width) {
+    std::string padded(text.substr(0, width));
+    padded.resize(width, ' ');
+    return padded;
+}
+
+std::string right(std::string_view text, std::size_t width) {
+    return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+// Each record's bytes, mark included, read from the table file.
+std::vector<std::string> tableRecords(const std::string& name) {
+    const std::string bytes = readBytes(name);
+    const dbf::LayoutReading reading = dbf::readLayout(bytes);
+    if (!reading.layout) throw std::runtime_error(name + ": " + reading.problem);
+    const auto length = static_cast<std::size_t>(reading.layout->recordLength);
+    std::vector<std::string> records;
+    for (long i = 0; i < reading.layout->recordCount; ++i) {
+        records.push_back(bytes.substr(reading.layout->headerLength + i * length, length));
+    }
+    return records;
+}
+
+// One waypoint (city) of a fixture: its place's country in "geo.dbf" and
+// its waypoint row's name and count.
+struct Waypoint {
+    std::string name;
+    std::string country;
+    std::string count;
+};
+
+std::string latitudeOf(std::size_t i) { return std::to_string(10 + i) + ".50000"; }
+std::string longitudeOf(std::size_t i) { return "-" + std::to_string(i) + ".25000"; }
+
+std::string gpsInput(const std::vector<Waypoint>& waypoints) {
+    std::string file = kHeaderRow;
+    for (std::size_t i = 0; i < waypoints.size(); ++i) {
+        file += "\nW," + latitudeOf(i) + "," + longitudeOf(i) + "," + waypoints[i].name +
+                ",number = " + waypoints[i].count + ",orange,0.00,,";
+    }
+    return file;
+}
+
+// "geo.dbf" with the place table's seven fields; only `country` is filled.
+void writePlaceTable(const std::vector<std::string>& countries) {
+    DbfFile geo;
+    geo.fields = {numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5), textField("POSTCODE", 120),
+                  textField("WORD", 200),      textField("VARNAME", 10),     numberField("COUNT", 6),
+                  textField("COUNTRY", 40)};
+    for (const std::string& country : countries) {
+        geo.rows.push_back({{"0.00000", "0.00000", "", "", "", "0", country}});
+    }
+    writeDbf("geo.dbf", geo);
+}
+
+// A city record after phase 23: the fields phases 20 to 23 fill, every
+// other field blank.
+std::string cityRecord(std::size_t row, std::string_view city, std::string_view country,
+                       std::string_view desc, std::string_view width, std::string_view percrank) {
+    return " " + left(latitudeOf(row), 10) + left(longitudeOf(row), 10) + left(city, 40) +
+           left(country, 40) + right(desc, 5) + right(width, 5) + right(percrank, 6) +
+           std::string(99, ' ');
+}
+
+std::string mapRow(std::size_t row, std::string_view city, std::string_view desc,
+                   std::string_view colour, std::string_view width) {
+    return "\nW," + latitudeOf(row) + "," + longitudeOf(row) + "," + std::string(city) +
+           ",number = " + std::string(desc) + "," + std::string(colour) + "," +
+           std::string(width) + ",,";
+}
+
+class CityMerge : public ::testing::Test {
+protected:
+    // Phases 17 to 24 on the waypoints, with "geo.dbf" holding the given
+    // countries (all the waypoints' countries when none are given).
+    void runPhases(const std::vector<Waypoint>& waypoints) {
+        std::vector<std::string> countries;
+        for (const Waypoint& waypoint : waypoints) countries.push_back(waypoint.country);
+        runPhases(waypoints, countries);
+    }
+
+    void runPhases(const std::vector<Waypoint>& waypoints, const std::vector<std::string>& countries) {
+        writeBytes("inp_gps.txt", gpsInput(waypoints));
+        writePlaceTable(countries);
+        norvel::Run run(console_, errors_, [] { return TableDate{2024, 5, 6}; });
+        run.engine.setDecimals(5);
+        normaliseGpsInput(run);
+        importGpsRows(run);
+        createCityTable(run);
+        parseWaypointRows(run);
+        copyPlaceCountries(run);
+        mergeCities(run);
+        rankCities(run);
+        writePercentileMap(run);
+    }
+
+    // The desc of each city after the merge, in record order.
+    std::vector<std::string> counts() {
+        std::vector<std::string> descs;
+        for (const std::string& record : tableRecords("ucities.dbf")) descs.push_back(record.substr(101, 5));
+        return descs;
+    }
+
+    TempFolder folder_;
+    std::FILE* screen_ = std::tmpfile();
+    Console console_{screen_, false};
+    RecordingReporter errors_;
+
+    ~CityMerge() override { std::fclose(screen_); }
+};
+
+// Same name in two countries, names differing in case, a nameless record,
+// and waypoints beyond the last place (blank country) that merge together.
+TEST_F(CityMerge, OneRecordPerCityAndCountryWithItsFirstWaypoint) {
+    runPhases({{"Leiden", "Netherlands", "3"},
+               {"Paris", "France", "2"},
+               {"Paris", "United States", "4"},
+               {"paris", "France", "1"},
+               {"Leiden", "Netherlands", "4"},
+               {"123", "Netherlands", "9"},
+               {"Lagos", "", "2"},
+               {"Lagos", "", "5"}},
+              {"Netherlands", "France", "United States", "France", "Netherlands", "Netherlands"});
+
+    EXPECT_EQ(tableRecords("ucities.dbf"),
+              (std::vector<std::string>{
+                  cityRecord(0, "Leiden", "Netherlands", "7", "1.95", "100.00"),
+                  cityRecord(1, "Paris", "France", "2", "0.69", "40.00"),
+                  cityRecord(2, "Paris", "United States", "4", "1.39", "60.00"),
+                  cityRecord(3, "paris", "France", "1", "0.00", "20.00"),
+                  cityRecord(6, "Lagos", "", "7", "1.95", "100.00"),
+              }));
+    EXPECT_EQ(readBytes("ucities.txt"), kHeaderRow + mapRow(0, "Leiden", "7", "red", "1.95") +
+                                            mapRow(6, "Lagos", "7", "red", "1.95") +
+                                            mapRow(2, "Paris", "4", "cyan", "1.39") +
+                                            mapRow(1, "Paris", "2", "blue", "0.69") +
+                                            mapRow(3, "paris", "1", "blue", "0.00"));
+    EXPECT_TRUE(errors_.errors.empty());
+}
+
+// Names that differ only in letter case stand next to each other in the
+// merge order and still give two cities.
+TEST_F(CityMerge, LetterCaseSeparatesCities) {
+    runPhases({{"Oslo", "Norway", "2"}, {"oslo", "Norway", "3"}, {"Oslo", "norway", "4"}});
+    EXPECT_EQ(counts(), (std::vector<std::string>{"    2", "    3", "    4"}));
+}
+
+// The first record's own count decides: 0 or less gives the city 1,
+// whatever its other records hold.
+TEST_F(CityMerge, AFirstRecordWithoutCountGivesTheCityOne) {
+    runPhases({{"Alpha", "X", "0"},
+               {"Beta", "X", "0"},
+               {"Alpha", "X", "5"},
+               {"Gamma", "X", "3"},
+               {"Gamma", "X", "0"},
+               {"Delta", "X", "-2"},
+               {"Delta", "X", "6"},
+               {"Eps", "X", "-2"}});
+    EXPECT_EQ(counts(), (std::vector<std::string>{"    1", "    1", "    3", "    1", "    1"}));
+    const std::vector<std::string> records = tableRecords("ucities.dbf");
+    EXPECT_EQ(records[1].substr(106, 5), " 0.00");  // width of a count of 1
+}
+
+// Equal counts share one rank and keep the order of their first waypoint
+// rows in the map file.
+TEST_F(CityMerge, TiedCountsShareTheirRank) {
+    runPhases({{"Small", "X", "5"}, {"Large", "X", "10"}, {"Other", "X", "5"}});
+    EXPECT_EQ(tableRecords("ucities.dbf"),
+              (std::vector<std::string>{cityRecord(0, "Small", "X", "5", "1.61", "66.67"),
+                                        cityRecord(1, "Large", "X", "10", "2.30", "100.00"),
+                                        cityRecord(2, "Other", "X", "5", "1.61", "66.67")}));
+    EXPECT_EQ(readBytes("ucities.txt"), kHeaderRow + mapRow(1, "Large", "10", "red", "2.30") +
+                                            mapRow(0, "Small", "5", "cyan", "1.61") +
+                                            mapRow(2, "Other", "5", "cyan", "1.61"));
+}
+
+TEST_F(CityMerge, ASingleCityRanksFirst) {
+    runPhases({{"Leiden", "Netherlands", "12"}});
+    EXPECT_EQ(readBytes("ucities.txt"), kHeaderRow + mapRow(0, "Leiden", "12", "red", "2.48"));
+}
+
+TEST_F(CityMerge, NoCityLeavesTheHeaderRowAlone) {
+    runPhases({});
+    EXPECT_TRUE(tableRecords("ucities.dbf").empty());
+    EXPECT_EQ(readBytes("ucities.txt"), kHeaderRow);
+    EXPECT_TRUE(errors_.errors.empty());
+}
+
+// 296 of 299 cities share the smallest count: 100 * 296 / 299 = 98.9966,
+// stored as 99.00, which is "red".
+TEST_F(CityMerge, TheColourFollowsTheRankAsStored) {
+    std::vector<Waypoint> waypoints;
+    for (int i = 0; i < 299; ++i) waypoints.push_back({"City" + std::to_string(i), "X", i < 3 ? "2" : "1"});
+    runPhases(waypoints);
+    const std::vector<std::string> records = tableRecords("ucities.dbf");
+    ASSERT_EQ(records.size(), 299u);
+    EXPECT_EQ(records[0].substr(111, 6), "100.00");
+    EXPECT_EQ(records[3].substr(111, 6), " 99.00");
+    const std::string map = readBytes("ucities.txt");
+    EXPECT_EQ(map.find(",fuchsia,"), std::string::npos);
+    EXPECT_NE(map.find(mapRow(298, "City298", "1", "red", "0.00")), std::string::npos);
+}
+
+// The colour bands on ranks stored directly into a city table.
+TEST(PercentileMap, ColourBandsOfTheStoredRank) {
+    TempFolder folder;
+    std::FILE* screen = std::tmpfile();
+    Console console(screen, false);
+    RecordingReporter errors;
+    const std::pair<double, const char*> bands[] = {
+        {100, "red"},     {99, "red"},      {98.996, "red"},     {98.99, "fuchsia"},
+        {95, "fuchsia"},  {94.99, "pink"},  {90, "pink"},        {89.99, "orange"},
+        {75, "orange"},   {74.99, "cyan"},  {50, "cyan"},        {49.99, "blue"},
+        {0.01, "blue"},
+    };
+    std::string expected = kHeaderRow;
+    {
+        norvel::Run run(console, errors, [] { return TableDate{2024, 5, 6}; });
+        run.engine.setDecimals(5);
+        writeBytes("inp_gps.txt", kHeaderRow);
+        normaliseGpsInput(run);
+        importGpsRows(run);
+        createCityTable(run);
+        WorkArea& cities = run.engine.area(2);
+        int count = 100;
+        for (const auto& [rank, colour] : bands) {
+            cities.appendBlank();
+            cities.setText("city", "C" + std::to_string(count));
+            cities.setNumber("desc", wholeNumber(count));
+            cities.setNumber("percrank", Number{rank, kNoWidth, 3});
+            expected += "\nW,,,C" + std::to_string(count) + ",number = " + std::to_string(count) + "," +
+                        colour + ",0.00,,";
+            --count;
+        }
+        writePercentileMap(run);
+    }
+    EXPECT_EQ(readBytes("ucities.txt"), expected);
+    EXPECT_TRUE(errors.errors.empty());
+    std::fclose(screen);
+}
+
+// A merged count beyond 99999 is reported and leaves `desc` blank: the
+// city then counts 0.
+TEST_F(CityMerge, AMergedCountTooWideIsReportedAndReadsZero) {
+    runPhases({{"Huge", "X", "60000"}, {"Tiny", "X", "5"}, {"Huge", "X", "50000"}});
+    EXPECT_EQ(tableRecords("ucities.dbf"),
+              (std::vector<std::string>{cityRecord(0, "Huge", "X", "", "0.00", "50.00"),
+                                        cityRecord(1, "Tiny", "X", "5", "1.61", "100.00")}));
+    EXPECT_EQ(readBytes("ucities.txt"), kHeaderRow + mapRow(1, "Tiny", "5", "red", "1.61") +
+                                            mapRow(0, "Huge", "0", "cyan", "0.00"));
+    ASSERT_EQ(errors_.errors.size(), 1u);
+    EXPECT_EQ(errors_.errors[0].code, ErrorCode::NumberTooWide);
+    EXPECT_EQ(errors_.errors[0].severity, Severity::Recoverable);
+}
+
+// Names cut to 40 characters by the import merge when their cut names agree.
+TEST_F(CityMerge, NamesCutByTheImportMergeOnTheirCutName) {
+    const std::string stem(40, 'L');
+    runPhases({{stem + "one", "X", "2"}, {stem + "two", "X", "3"}});
+    EXPECT_EQ(counts(), std::vector<std::string>{"    5"});
+    EXPECT_EQ(errors_.errors.size(), 2u);
+}
+
+}  // namespace
+}  // namespace norvel
