@@ -1,0 +1,32 @@
+#include "run/statistics_tables.h"
+
+#include "run/text.h"
+
+namespace norvel {
+
+CityFields CityFields::of(const WorkArea& cities) {
+    return CityFields{
+        cities.requireField("latit"),    cities.requireField("longit"),
+        cities.requireField("city"),     cities.requireField("country"),
+        cities.requireField("desc"),     cities.requireField("observed"),
+        cities.requireField("expected"), cities.requireField("residual"),
+        cities.requireField("observed6"), cities.requireField("expected6"),
+    };
+}
+
+void printGpsHeaderRow(Run& run) {
+    run.engine.selectArea(kGpsRowArea);
+    WorkArea& rows = run.engine.current();
+    rows.goTop();
+    run.channel.printLine(trimRight(rows.text(rows.requireField("line"))));
+}
+
+WorkArea& orderCitiesByCount(Run& run) {
+    run.engine.selectArea(kCityArea);
+    WorkArea& cities = run.engine.current();
+    cities.goTop();
+    cities.createIndex("desc", IndexKey::negated("desc"));
+    return cities;
+}
+
+}  // namespace norvel
