@@ -9,58 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/import_lines.h"
 
 namespace norvel {
 
 namespace {
-
-// Reads a file line by line as a fixed-size line buffer would: a line ends
-// after its line feed or when the buffer is full, whichever comes first.
-class LineReader {
-public:
-    LineReader(std::string_view fileName, std::size_t maxLineBytes)
-        : file_(openFile(fileName)), maxLineBytes_(maxLineBytes) {}
-
-    // The next line with its line end; false when the file is used up.
-    bool next(std::string& line) {
-        line.clear();
-        while (line.size() < maxLineBytes_) {
-            if (position_ == block_.size() && !refill()) break;
-            const std::string_view available =
-                std::string_view(block_).substr(position_, maxLineBytes_ - line.size());
-            const std::size_t feed = available.find('\n');
-            const std::size_t taken = feed == std::string_view::npos ? available.size() : feed + 1;
-            line.append(available.substr(0, taken));
-            position_ += taken;
-            if (feed != std::string_view::npos) break;
-        }
-        return !line.empty();
-    }
-
-private:
-    bool refill() {
-        static constexpr std::size_t kBlockSize = 64 * 1024;
-        block_.resize(kBlockSize);
-        block_.resize(readFile(file_, block_.data(), kBlockSize));
-        position_ = 0;
-        return !block_.empty();
-    }
-
-    FileHandle file_;
-    std::size_t maxLineBytes_;
-    std::string block_;
-    std::size_t position_ = 0;
-};
-
-std::string_view withoutLineEnd(std::string_view line) {
-    while (!line.empty()) {
-        const char last = line.back();
-        if (last != '\r' && last != '\n' && last != '\x1a') break;
-        line.remove_suffix(1);
-    }
-    return line;
-}
 
 // Walks the columns of one line from left to right.
 class Columns {
@@ -159,28 +112,12 @@ void fillRecord(WorkArea& area, const std::vector<FieldRef>& fields, std::string
     }
 }
 
-std::vector<FieldRef> fieldsInOrder(const WorkArea& area) {
-    std::vector<FieldRef> fields;
-    for (int position = 1; position <= area.fieldCount(); ++position) {
-        if (auto field = area.findField(area.fieldName(position))) fields.push_back(*field);
-    }
-    return fields;
-}
-
 }  // namespace
 
 void appendFromDelimited(WorkArea& area, std::string_view fileName) {
-    area.table();  // an area without a table is reported there
-    const std::vector<FieldRef> fields = fieldsInOrder(area);
-    std::size_t bufferSize = 1024;
-    for (const FieldRef& field : fields) bufferSize += static_cast<std::size_t>(field.width) + 2;
-
-    LineReader reader(fileName, bufferSize - 1);
-    std::string line;
-    while (reader.next(line)) {
-        area.appendBlank();
-        fillRecord(area, fields, withoutLineEnd(line));
-    }
+    appendImportedLines(area, fileName, [&](const std::vector<FieldRef>& fields, std::string_view line) {
+        fillRecord(area, fields, line);
+    });
 }
 
 }  // namespace norvel

@@ -2,7 +2,9 @@
 // through a temporary file and a rename.
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -99,10 +101,34 @@ void closeFile(FileHandle& handle) { handle.close(); }
 
 void eraseFile(std::string_view name) { ::unlink(std::string(name).c_str()); }
 
+std::size_t BufferedReader::read(char* buffer, std::size_t n) {
+    std::size_t given = 0;
+    while (given < n) {
+        if (next_ == chunk_.size()) {
+            if (ended_) break;
+            chunk_.resize(kChunk);
+            const std::size_t got = readFile(handle_, chunk_.data(), kChunk);
+            chunk_.resize(got);
+            next_ = 0;
+            if (got < kChunk) ended_ = true;
+            if (got == 0) break;
+        }
+        const std::size_t take = std::min(n - given, chunk_.size() - next_);
+        std::memcpy(buffer + given, chunk_.data() + next_, take);
+        next_ += take;
+        given += take;
+    }
+    return given;
+}
+
 bool readWholeFile(std::string_view name, std::string& contents) {
     FileHandle file = openFile(name);
     if (!file.isOpen()) return false;
     contents.clear();
+    struct stat info {};
+    if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
+        contents.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
@@ -132,11 +158,18 @@ ReplacingFile::~ReplacingFile() { discard(); }
 
 void ReplacingFile::write(std::string_view bytes) {
     if (fd_ < 0 || failed_) return;
-    if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+    pending_.append(bytes);
+    if (pending_.size() >= kChunk) writePending();
+}
+
+void ReplacingFile::writePending() {
+    if (fd_ >= 0 && !failed_ && !writeAll(fd_, pending_.data(), pending_.size())) failed_ = true;
+    pending_.clear();
 }
 
 bool ReplacingFile::commit() {
     if (fd_ < 0) return false;
+    writePending();
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd_, old.st_mode & 07777);

@@ -50,6 +50,22 @@ bool readWholeFile(std::string_view name, std::string& contents);
 // renamed over it, so that the old file is never left half-written.
 bool replaceFile(std::string_view name, std::string_view bytes);
 
+// Hands out a file's bytes in the small blocks a copy works in, reading the
+// file itself in large pieces: one system call per 64 KiB, not per block.
+// read() gives what readFile would give for the same request.
+class BufferedReader {
+public:
+    explicit BufferedReader(FileHandle& handle) : handle_(handle) {}
+    std::size_t read(char* buffer, std::size_t n);
+
+private:
+    static constexpr std::size_t kChunk = 65536;
+    FileHandle& handle_;
+    std::string chunk_;
+    std::size_t next_ = 0;
+    bool ended_ = false;
+};
+
 // A new version of a file, written piece by piece under a temporary name in
 // the same folder and put in the file's place by commit(), which keeps the
 // old file's permissions. Until then the old file stays as it was; a
@@ -64,13 +80,17 @@ public:
     // False when the temporary file could not be created.
     bool isOpen() const { return fd_ >= 0; }
     // A failed write is remembered: commit() then keeps the old file.
+    // Small pieces are gathered and written in large ones.
     void write(std::string_view bytes);
     // True when every byte reached the disk and the file took the target's
     // place; otherwise the target is left untouched.
     bool commit();
 
 private:
+    static constexpr std::size_t kChunk = 65536;
+    void writePending();
     void discard();
+    std::string pending_;
     std::string target_;
     std::string temporary_;
     int fd_ = -1;

@@ -115,6 +115,25 @@ std::string fixedText(const DecimalText& text) {
     return out;
 }
 
+// The fixed-point text of a finite value rounded to `decimals` digits.
+// Whole numbers, by far the most common values in tables, need no rounding
+// and take a short way.
+std::string roundedText(double value, int decimals) {
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    if (std::fabs(value) < kExactWhole && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits,
+                                       static_cast<long long>(value)).ptr;
+        std::string out(digits, end);
+        if (decimals > 0) {
+            out += '.';
+            out.append(static_cast<std::size_t>(decimals), '0');
+        }
+        return out;
+    }
+    return fixedText(decimalText(value, decimals));
+}
+
 std::string rightAligned(std::string text, int width) {
     if (static_cast<int>(text.size()) < width) {
         text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
@@ -128,6 +147,21 @@ std::string notANumberText(int width) { return std::string(static_cast<std::size
 int ownWidth(const Number& n) { return n.width < 0 ? 10 : std::min(n.width, kMaxWidth); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a text of sign, at most 15 digits and a point: the digits
+// as a whole number are exact in a double, and so is every power of ten up
+// to 10^22, so one division gives the correctly rounded value, the same as
+// a full decimal conversion, at a fraction of its cost.
+double exactlyRead(std::string_view number, int decimals) {
+    constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double whole = 0;
+    for (char c : number) {
+        if (isDigit(c)) whole = whole * 10 + (c - '0');
+    }
+    const double value = whole / kPowersOfTen[decimals];
+    return number.starts_with('-') ? -value : value;
+}
 
 // Counts the digits at pos and moves past them.
 std::size_t takeDigits(std::string_view text, std::size_t& pos) {
@@ -177,7 +211,7 @@ Number squareRoot(const Number& a, int decimalsSetting) {
 
 double roundHalfAway(double value, int decimals) {
     if (!std::isfinite(value)) return value;
-    const std::string text = fixedText(decimalText(value, clampDecimals(decimals)));
+    const std::string text = roundedText(value, clampDecimals(decimals));
     double rounded = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), rounded);
     return rounded;
@@ -186,14 +220,14 @@ double roundHalfAway(double value, int decimals) {
 std::string formatNumber(const Number& n) {
     const int width = ownWidth(n);
     if (!std::isfinite(n.value)) return notANumberText(width);
-    return rightAligned(fixedText(decimalText(n.value, clampDecimals(n.decimals))), width);
+    return rightAligned(roundedText(n.value, clampDecimals(n.decimals)), width);
 }
 
 std::string formatNumber(const Number& n, int width, int decimals) {
     if (width < 0) return formatNumber(Number{n.value, n.width, decimals});
     width = std::min(width, kMaxWidth);
     if (!std::isfinite(n.value)) return notANumberText(width);
-    std::string text = fixedText(decimalText(n.value, clampDecimals(decimals)));
+    std::string text = roundedText(n.value, clampDecimals(decimals));
     if (static_cast<int>(text.size()) > width) return notANumberText(width);
     return rightAligned(std::move(text), width);
 }
@@ -221,6 +255,8 @@ Number parseNumber(std::string_view text) {
         decimals = static_cast<int>(std::min<std::size_t>(after, kMaxDecimals));
     }
     if (digits == 0) return Number{0.0, kNoWidth, 0};
+    const bool hasExponent = pos < text.size() && (text[pos] == 'e' || text[pos] == 'E');
+    if (!hasExponent && digits <= 15) return Number{exactlyRead(number, decimals), kNoWidth, decimals};
 
     // An exponent counts only with at least one digit: "1e" and "1e+" read 1.
     std::size_t exponentPos = pos;

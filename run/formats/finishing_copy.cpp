@@ -40,11 +40,12 @@ std::string replaced(std::string_view block, Replacements replacements) {
 }  // namespace
 
 bool finishCapture(std::string_view output, Replacements replacements, std::string_view source) {
-    FileHandle in = openFile(source);
+    FileHandle file = openFile(source);
+    BufferedReader in(file);
     ReplacingFile out(output);
 
     char head[kHeadSize];
-    const std::size_t headRead = readFile(in, head, kHeadSize);
+    const std::size_t headRead = in.read(head, kHeadSize);
     const std::string_view rest = withoutLeadingBreak(std::string_view(head, headRead));
     if (headRead < kHeadSize) {
         out.write(withoutTrailingBlanks(rest));
@@ -54,7 +55,7 @@ bool finishCapture(std::string_view output, Replacements replacements, std::stri
 
     char block[kBlockSize];
     for (;;) {
-        const std::size_t got = readFile(in, block, kBlockSize);
+        const std::size_t got = in.read(block, kBlockSize);
         const std::string body = replaced(std::string_view(block, got), replacements);
         if (got < kBlockSize) {
             out.write(withoutTrailingBlanks(body));

@@ -44,7 +44,8 @@ std::string withCrPairsJoined(std::string_view bytes) {
 }  // namespace
 
 bool normaliseLineEnds(std::string_view source, std::string_view destination) {
-    FileHandle in = openFile(source);
+    FileHandle file = openFile(source);
+    BufferedReader in(file);
     ReplacingFile out(destination);
     if (!out.isOpen()) {
         eraseFile(destination);
@@ -54,7 +55,7 @@ bool normaliseLineEnds(std::string_view source, std::string_view destination) {
     char block[kBlockSize];
     bool afterCr = false;
     for (;;) {
-        const std::size_t got = readFile(in, block, kBlockSize);
+        const std::size_t got = in.read(block, kBlockSize);
         const std::string_view read(block, got);
         const std::string edited = withCrPairsJoined(withCrBeforeLf(read, afterCr));
         if (got < kBlockSize) {
