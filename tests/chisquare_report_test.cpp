@@ -163,6 +163,24 @@ TEST_F(ChiSquareReport, ReplacesOlderOutputs) {
     EXPECT_EQ(readBytes("chisq.txt"), reportBytes("   0.00000", "         1"));
 }
 
+// Sums that an overflow left blank read 0: the observed value 0.000, and a
+// blank residual is grey and adds nothing to the chi-square value.
+TEST_F(ChiSquareReport, BlankSumsReadAsZero) {
+    CityRecord blank = cityRecord("1", "2", "Blank", "X", 9, 0, 6.25);
+    blank.observed.reset();
+    blank.residual.reset();
+    CityRecord counted = cityRecord("3", "4", "Counted", "X", 3, 1, 2, -0.707);
+    start(false, {blank, counted});
+    writeChiSquareReport(*run_);
+
+    EXPECT_EQ(readBytes("inp_chsq.txt"),
+              std::string(kGpsHeaderRow) +
+                  "\nW,1,2,Blank, top-10% (obs/exp)= (0.000/6.3),Grey,7.250,,"
+                  "\nW,3,4,Counted, top-10% (obs/exp)= (1.000/2.0),OrangeRed,2.000,,");
+    // 0.707 squared is 0.499849.
+    EXPECT_EQ(readBytes("chisq.txt"), reportBytes("   0.49985", "         2"));
+}
+
 struct ReportCase {
     Number chiSquare;
     Number cities;

@@ -130,8 +130,29 @@ TEST_F(SignificanceMaps, I3MapAndLocationListByteForByte) {
     EXPECT_TRUE(errors_.errors.empty());
 }
 
-// Two cities carrying values for every pass; the totals as the sums and the
-// I3 per publication test leave them.
+// Label values at the edges of six characters with 2 decimals: rounded half
+// away from zero, never with a sign on zero, asterisks from 999.995 up and
+// from -99.995 down.
+TEST_F(SignificanceMaps, LabelValuesAtTheEdgesOfTheirSixCharacters) {
+    CityRecord wide = cityRecord("1", "1", "Wide", "X", 40, 999.995, -99.995);
+    wide.zscore = 2;
+    CityRecord edge = cityRecord("2", "2", "Edge", "X", 30, 0.005, -99.994);
+    edge.zscore = -2;
+    CityRecord tiny = cityRecord("3", "3", "Tiny", "X", 1, -0.004, -0.005);
+    tiny.zscore = 0.5;
+    start({tiny, edge, wide});
+    run_->vars.i3f_tot = Number{1000, kNoWidth, 3};
+    writeI3Map(*run_);
+
+    const std::string label = "; " + kPerMille + "I3 (obs/exp = ";
+    EXPECT_EQ(readBytes("ztest.txt"),
+              mapFile({"W,1,1,Wide,N = 40" + label + "******/******)*,DarkGreen,3.71357,,",
+                       "W,2,2,Edge,N = 30" + label + "0.01/-99.99)*,Red,3.43399,,",
+                       "W,3,3,Tiny,N = 1" + label + "0.00/-0.01),LimeGreen,0.69315,,"}));
+}
+
+// Three cities carrying values for every pass, one of them with a count of
+// 0; the totals as the sums and the I3 per publication test leave them.
 std::vector<CityRecord> passCities() {
     CityRecord town = cityRecord("1.5", "2.5", "Town", "X", 10, 60, 40, 0, 30, 20);
     town.zscore = 8.944;
@@ -140,7 +161,10 @@ std::vector<CityRecord> passCities() {
     town.zscore6 = -2.6;
     CityRecord village = cityRecord("3.5", "4.5", "Dorp", "Y", 6);
     village.zperc = 3.0;
-    return {village, town};
+    CityRecord empty = cityRecord("5.5", "6.5", "Leeg", "Z", 0, 5, 3, 0, 2, 1);
+    empty.zaverage = 2.5;
+    empty.zaverage6 = -2.5;
+    return {empty, village, town};
 }
 
 struct PassCase {
@@ -155,21 +179,27 @@ TEST_F(SignificanceMaps, EachPassWithItsLabelsValuesAndStars) {
     const std::vector<PassCase> cases = {
         {"I3", writeI3Map, "ztest.txt",
          {"W,1.5,2.5,Town,N = 10; " + pm + "I3 (obs/exp = 300.00/200.00)***,DarkGreen,2.39790,,",
-          "W,3.5,4.5,Dorp,N = 6; " + pm + "I3 (obs/exp = 0.00/0.00),Grey,1.94591,,"}},
+          "W,3.5,4.5,Dorp,N = 6; " + pm + "I3 (obs/exp = 0.00/0.00),Grey,1.94591,,",
+          "W,5.5,6.5,Leeg,N = 0; " + pm + "I3 (obs/exp = 25.00/15.00),Grey,0.00000,,"}},
         {"RI3R", writeRi3rMap, "ri3r.txt",
          {"W,1.5,2.5,Town,N = 10; RI3R = (obs/exp) = (6.00/4.00)*,DarkGreen,2.39790,,",
-          "W,3.5,4.5,Dorp,N = 6; RI3R = (obs/exp) = (0.00/0.00),Grey,1.94591,,"}},
+          "W,3.5,4.5,Dorp,N = 6; RI3R = (obs/exp) = (0.00/0.00),Grey,1.94591,,",
+          "W,5.5,6.5,Leeg,N = 0; RI3R = (obs/exp) = (0.00/0.00),LimeGreen,0.00000,,"}},
         {"I3 per publication", writeI3PerPublicationMap, "zperc.txt",
          {"W,1.5,2.5,Town,N = 10; " + pm + "I3/" + pm +
               "Pub (obs/exp) = (******/625.00)***,DarkGreen,2.39790,,",
           "W,3.5,4.5,Dorp,N = 6; " + pm + "I3/" + pm +
-              "Pub = (obs/exp) = (0.00/375.00)**,DarkGreen,1.94591,,"}},
+              "Pub = (obs/exp) = (0.00/375.00)**,DarkGreen,1.94591,,",
+          "W,5.5,6.5,Leeg,N = 0; " + pm + "I3/" + pm +
+              "Pub = (obs/exp) = (83.33/0.00),Grey,0.00000,,"}},
         {"R6", writeR6Map, "ztest6.txt",
          {"W,1.5,2.5,Town,N = 10; " + pm + "R6 (obs/exp = 200.00/133.33)**,Red,2.39790,,",
-          "W,3.5,4.5,Dorp,N = 6; " + pm + "R6 (obs/exp = 0.00/0.00),Grey,1.94591,,"}},
+          "W,3.5,4.5,Dorp,N = 6; " + pm + "R6 (obs/exp = 0.00/0.00),Grey,1.94591,,",
+          "W,5.5,6.5,Leeg,N = 0; " + pm + "R6 (obs/exp = 13.33/6.67),Grey,0.00000,,"}},
         {"R6/N", writeR6PerNMap, "rr6r.txt",
          {"W,1.5,2.5,Town,N = 10; R6/N = (obs/exp) = (3.00/2.00),Grey,2.39790,,",
-          "W,3.5,4.5,Dorp,N = 6; R6/N = (obs/exp) = (0.00/0.00),Grey,1.94591,,"}},
+          "W,3.5,4.5,Dorp,N = 6; R6/N = (obs/exp) = (0.00/0.00),Grey,1.94591,,",
+          "W,5.5,6.5,Leeg,N = 0; R6/N = (obs/exp) = (0.00/0.00),OrangeRed,0.00000,,"}},
     };
     start(passCities());
     run_->vars.i3f_tot = Number{200, kNoWidth, 2};

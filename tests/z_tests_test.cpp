@@ -169,6 +169,22 @@ TEST_F(ZTests, SkippedCitiesAreMarkedAndKeepTheirFieldsBlank) {
     EXPECT_TRUE(errors_.errors.empty());
 }
 
+// Only negative sums can push a z beyond its field: the store reports the
+// overflow, leaves the field blank and the test goes on to the next city.
+TEST_F(ZTests, AValueTooWideForItsFieldIsReportedAndLeftBlank) {
+    start({cityRecord("", "", "Skewed", "", 100, 10000, -9999.999),
+           cityRecord("", "", "Plain", "", 10, 600, 400)});
+    runI3Test(*run_);
+
+    ASSERT_EQ(errors_.errors.size(), 1u);
+    EXPECT_EQ(errors_.errors[0].code, ErrorCode::NumberTooWide);
+    const std::string& text = errors_.errors[0].text;
+    EXPECT_NE(text.find("\"ZSCORE\" of table \"ucities.dbf\""), std::string::npos) << text;
+    EXPECT_EQ(stored(1, "zscore"), "         ");
+    EXPECT_FALSE(marked(1));
+    EXPECT_EQ(stored(2, "zscore"), "    8.944");
+}
+
 TEST_F(ZTests, EmptyCityTableWritesNothing) {
     start({});
     runAllTests();

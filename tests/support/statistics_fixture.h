@@ -35,17 +35,18 @@ inline constexpr FieldRow kCityTableFields[] = {
     {"expected6", "n", 9, 3},  {"zscore6", "n", 9, 3},    {"zaverage6", "n", 9, 3},
 };
 
-// A city as the run leaves it after the observed and expected sums. The z
-// values are written only when given; otherwise their fields stay blank.
+// A city as the run leaves it after the observed and expected sums. The I3
+// sums, the residual and the z values are written only when given;
+// otherwise their fields stay blank (as a field overflow leaves them).
 struct CityRecord {
     std::string latit;
     std::string longit;
     std::string city;
     std::string country;
     double desc = 0;
-    double observed = 0;
-    double expected = 0;
-    double residual = 0;
+    std::optional<double> observed;
+    std::optional<double> expected;
+    std::optional<double> residual;
     double observed6 = 0;
     double expected6 = 0;
     bool deleted = false;
@@ -102,9 +103,9 @@ inline void appendCity(WorkArea& cities, const CityRecord& city) {
     cities.setText("city", city.city);
     cities.setText("country", city.country);
     cities.setNumber("desc", Number{city.desc, kNoWidth, 0});
-    cities.setNumber("observed", Number{city.observed, kNoWidth, 3});
-    cities.setNumber("expected", Number{city.expected, kNoWidth, 3});
-    cities.setNumber("residual", Number{city.residual, kNoWidth, 3});
+    setIfGiven(cities, "observed", city.observed);
+    setIfGiven(cities, "expected", city.expected);
+    setIfGiven(cities, "residual", city.residual);
     cities.setNumber("observed6", Number{city.observed6, kNoWidth, 3});
     cities.setNumber("expected6", Number{city.expected6, kNoWidth, 3});
     setIfGiven(cities, "zscore", city.zscore);
