@@ -125,10 +125,13 @@ void Engine::report(ErrorCode code, Severity severity, std::string text, std::st
     errors_.report(RunError{code, std::move(text), severity, std::move(subject)});
 }
 
+// One report for all of them: the report ends the run, so a second one
+// would never be shown.
 void Engine::reportWriteProblems(const std::vector<std::string>& problems) {
-    for (const std::string& problem : problems) {
-        report(ErrorCode::CannotWriteTable, Severity::Fatal, problem, problem);
-    }
+    if (problems.empty()) return;
+    std::string text = problems[0];
+    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
+    report(ErrorCode::CannotWriteTable, Severity::Fatal, text, text);
 }
 
 std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {
@@ -158,7 +161,10 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
     const std::vector<std::string> problems = area.release();
     reportWriteProblems(problems);
     const std::string file = withExtension(baseName, ".dbf");
-    std::shared_ptr<Table> table = openTableOf(Table::pathOf(file));
+    const std::filesystem::path path = Table::pathOf(file);
+    std::shared_ptr<Table> table = openTableOf(path);
+    std::shared_ptr<Table> closed = takeLastClosed(path);
+    if (!table) table = std::move(closed);
     if (!table) {
         Table::Outcome opened = Table::open(file);
         if (!opened.table) {
@@ -170,9 +176,29 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
     area.install(std::move(table), std::string(alias.empty() ? baseName : alias));
 }
 
-void Engine::closeTable() { reportWriteProblems(current().release()); }
+void Engine::closeTable() {
+    lastClosed_.reset();
+    std::shared_ptr<Table> table = current().state_->table;
+    const std::vector<std::string> problems = current().release();
+    if (table && problems.empty() && table->fileOnDisk() && !openTableOf(table->path())) {
+        // Indexes are read from their files at a reopen, as after any open.
+        table->forgetIndexes();
+        lastClosed_ = std::move(table);
+    }
+    reportWriteProblems(problems);
+}
+
+std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file) {
+    std::shared_ptr<Table> closed = std::move(lastClosed_);
+    lastClosed_.reset();
+    if (!closed || closed->path() != file) return nullptr;
+    const std::optional<FileIdentity> now = fileIdentity(file.string());
+    if (!now || now != closed->fileOnDisk()) return nullptr;
+    return closed;
+}
 
 void Engine::closeAllTables() {
+    lastClosed_.reset();
     std::vector<std::string> problems;
     for (const auto& area : areas_) {
         for (std::string& problem : area->release()) problems.push_back(std::move(problem));
@@ -248,6 +274,7 @@ std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& struc
 // that no stale copy is written over the new file later.
 void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>& fields) {
     const std::string file = withExtension(baseName, ".dbf");
+    lastClosed_.reset();
     reportWriteProblems(current().release());
     closeEverywhere(Table::pathOf(file));
     Table::Outcome created = Table::create(file, fields, today());

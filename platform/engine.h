@@ -160,7 +160,11 @@ public:
     // another area holds open is not read again: both areas share its
     // records and every change.
     void openTable(std::string_view baseName, std::string_view alias = {});
-    void closeTable();  // the current area's
+    // The current area's. The table is kept for a moment: opened again at
+    // once, before any other table is opened, created or closed, while its
+    // file is unchanged since this engine last read or wrote it, it is taken
+    // as it is instead of being read and checked anew.
+    void closeTable();
     void closeAllTables();
     // Writes every pending change of every open table to disk. Changes are
     // otherwise kept in memory until the table is closed (also by the
@@ -192,6 +196,12 @@ private:
     void createTable(std::string_view baseName, const std::vector<FieldSpec>& fields);
     std::optional<std::vector<FieldSpec>> structureFields(const Table& structure,
                                                           const std::string& newFile);
+    // The table closed last, if it is the file's and the file is unchanged
+    // since; either way the engine keeps it no longer.
+    std::shared_ptr<Table> takeLastClosed(const std::filesystem::path& file);
+
+    // The table that closeTable() let go last, all its changes written.
+    std::shared_ptr<Table> lastClosed_;
 
     ErrorReporter& errors_;
     Clock clock_;

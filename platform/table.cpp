@@ -56,9 +56,12 @@ Table::~Table() = default;
 Table::Outcome Table::open(std::string_view fileName) {
     const std::string name(fileName);
     if (!fileExists(name)) {
+        std::error_code ignored;
+        const bool folder = std::filesystem::is_directory(std::filesystem::path(name), ignored);
         return {nullptr, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(name) + ": no such file"};
+                "cannot open table " + inQuotes(name) + (folder ? ": it is a folder" : ": no such file")};
     }
+    const std::optional<FileIdentity> before = fileIdentity(name);
     std::string bytes;
     if (!readWholeFile(name, bytes)) {
         return {nullptr, ErrorCode::CannotOpenTable,
@@ -73,8 +76,10 @@ Table::Outcome Table::open(std::string_view fileName) {
     table->fileName_ = name;
     table->path_ = pathOf(name);
     const dbf::Layout& layout = *reading.layout;
-    table->load(bytes, layout.headerLength, layout.recordCount, layout.fields);
     table->sizeOnDisk_ = bytes.size();
+    // Known only when nothing changed the file while it was read.
+    if (before && before == fileIdentity(name)) table->fileOnDisk_ = before;
+    table->load(std::move(bytes), layout.headerLength, layout.recordCount, layout.fields);
     return {std::move(table), ErrorCode::CannotOpenTable, {}};
 }
 
@@ -95,6 +100,7 @@ Table::Outcome Table::create(std::string_view fileName, const std::vector<FieldS
                 "cannot write table " + inQuotes(name) + ": the file cannot be created"};
     }
     table->sizeOnDisk_ = header.size();
+    table->fileOnDisk_ = fileIdentity(table->path_.string());
     return {std::move(table), ErrorCode::CannotWriteTable, {}};
 }
 
@@ -105,7 +111,9 @@ std::shared_ptr<Table> Table::detached() {
     return table;
 }
 
-void Table::load(std::string_view bytes, int headerLength, long recordCount,
+// The file's bytes become the record buffer where they lie, so that a
+// large table is not held twice while it is read.
+void Table::load(std::string bytes, int headerLength, long recordCount,
                  std::vector<FieldSpec> fields) {
     fields_ = std::move(fields);
     int offset = 0;
@@ -119,9 +127,11 @@ void Table::load(std::string_view bytes, int headerLength, long recordCount,
     recordCount_ = recordCount;
     const std::size_t recordBytes = static_cast<std::size_t>(recordCount) * recordLength_;
     const auto start = static_cast<std::size_t>(headerLength);
-    header_ = std::string(bytes.substr(0, start));
-    records_ = std::string(bytes.substr(start, recordBytes));
-    trailer_ = std::string(bytes.substr(start + recordBytes));
+    header_ = bytes.substr(0, start);
+    trailer_ = bytes.substr(start + recordBytes);
+    bytes.resize(start + recordBytes);
+    bytes.erase(0, start);
+    records_ = std::move(bytes);
     blankRecord_ = std::string(static_cast<std::size_t>(recordLength_), ' ');
     dirty_.assign(static_cast<std::size_t>(recordCount), 0);
     recordsOnDisk_ = recordCount;
@@ -282,6 +292,7 @@ std::vector<std::string> Table::writePending(TableDate today) {
         dbf::stampHeader(header_, today, recordCount_);
         const std::string problem =
             rewriteWhole_ || !fileIsAsWritten() ? writeWhole() : writeInPlace();
+        fileOnDisk_ = problem.empty() ? fileIdentity(path_.string()) : std::nullopt;
         if (!problem.empty()) problems.push_back("cannot write table " + inQuotes(fileName_) + ": " + problem);
     }
     for (auto& [name, index] : indexes_) {
@@ -314,13 +325,13 @@ std::string Table::writeWhole() {
     return {};
 }
 
-// Only the header's date and count, the records marked dirty and, after
-// appended records, the bytes that followed the records.
+// Only the records marked dirty, after appended records the bytes that
+// followed the records, and last the header's date and count: a write cut
+// short leaves the old count, which reads the file as it was, new records
+// aside.
 std::string Table::writeInPlace() {
     std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
     if (!file) return "the file cannot be opened for writing";
-    file.seekp(1);
-    file.write(header_.data() + 1, 7);
     const auto length = static_cast<std::size_t>(recordLength_);
     for (std::size_t first = 0; first < dirty_.size();) {
         if (!dirty_[first]) {
@@ -337,6 +348,10 @@ std::string Table::writeInPlace() {
         file.seekp(static_cast<std::streamoff>(header_.size() + records_.size()));
         file.write(trailer_.data(), static_cast<std::streamsize>(trailer_.size()));
     }
+    file.flush();
+    if (!file) return "the file cannot be written";
+    file.seekp(1);
+    file.write(header_.data() + 1, 7);
     file.flush();
     if (!file) return "the file cannot be written";
     std::fill(dirty_.begin(), dirty_.end(), 0);

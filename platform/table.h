@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/number.h"
 
 namespace norvel {
@@ -128,8 +129,14 @@ public:
     // Indexes kept in memory by name, open in a work area or not.
     std::shared_ptr<TableIndex> index(std::string_view name) const;
     void keepIndex(std::shared_ptr<TableIndex> index);
+    // Lets go of the indexes kept in memory, as a table read anew has none.
+    void forgetIndexes() { indexes_.clear(); }
 
     bool hasPendingChanges() const { return changed_; }
+    // The identity of the file when the table last read it whole or wrote
+    // it; empty when unknown. While no change is pending and the file still
+    // has this identity, the file holds exactly this table.
+    const std::optional<FileIdentity>& fileOnDisk() const { return fileOnDisk_; }
     // Writes what changed since the last write: in place where only some
     // records and the header's date and count changed, otherwise the whole
     // file through a temporary file. Then the index files whose order
@@ -138,7 +145,7 @@ public:
 
 private:
     Table() = default;
-    void load(std::string_view bytes, int headerLength, long recordCount,
+    void load(std::string bytes, int headerLength, long recordCount,
               std::vector<FieldSpec> fields);
     char* fieldBytes(long recordNumber, const FieldRef& field);
     bool inRange(long recordNumber) const {
@@ -171,6 +178,7 @@ private:
     std::vector<std::uint8_t> dirty_;  // per record
     long recordsOnDisk_ = 0;
     std::uintmax_t sizeOnDisk_ = 0;
+    std::optional<FileIdentity> fileOnDisk_;
 
     std::map<std::string, std::shared_ptr<TableIndex>, std::less<>> indexes_;
 };

@@ -1,6 +1,7 @@
 // The process entry: arguments are ignored; the exit status tells whether
 // the run completed (0), completed after reporting errors (1) or was ended
 // by an error (2).
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@
 #include "run/norvel.h"
 
 int main() {
+    // A console or error stream that nobody reads any more (a closed pipe)
+    // loses what is written to it; it must not end the run before its
+    // tables reach the disk.
+    std::signal(SIGPIPE, SIG_IGN);
     norvel::Console console = norvel::Console::standardOutput();
     const bool interactive = console.isTerminal() && isatty(STDIN_FILENO) == 1;
     norvel::ConsoleErrorReporter errors(console, stderr, interactive, STDIN_FILENO);

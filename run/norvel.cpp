@@ -83,6 +83,9 @@ int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBo
             run.clearAll();
         } catch (const RunEnded&) {
             status = kEnded;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
+            status = kEnded;
         }
     }
     errors.finish();

@@ -2,6 +2,7 @@
 // deletion marks, record loops, relations, and writing tables back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -295,6 +296,34 @@ TEST_F(EngineTest, ChangesReachTheFileWhenTheTableIsClosedOrFlushed) {
     EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(expected));
 }
 
+// Two of three tables cannot be written (their files became folders): the
+// third still reaches its file, and the one report that ends the run names
+// both that failed.
+TEST_F(EngineTest, EveryTableIsWrittenAndEveryFailedWriteNamed) {
+    DbfFile expected = placeTable();
+    expected.year = 124;
+    expected.month = 5;
+    expected.day = 17;
+    expected.rows[0].cells[2] = "FR";
+    int area = 1;
+    for (const std::string base : {"a", "b", "c"}) {
+        open(base, placeTable(), area++).setText("country", "FR");
+    }
+    for (const char* lost : {"a.dbf", "c.dbf"}) {
+        std::filesystem::remove(lost);
+        std::filesystem::create_directory(lost);
+    }
+    EXPECT_THROW(engine.closeAllTables(), RunEnded);
+    EXPECT_EQ(readBytes("b.dbf"), testing::dbfBytes(expected));
+    ASSERT_EQ(errors.errors.size(), 1u);
+    const RunError& error = errors.errors[0];
+    EXPECT_EQ(error.code, ErrorCode::CannotWriteTable);
+    EXPECT_EQ(error.severity, Severity::Fatal);
+    EXPECT_NE(error.text.find("cannot write table \"a.dbf\""), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("cannot write table \"c.dbf\""), std::string::npos) << error.text;
+    for (int number = 1; number <= 3; ++number) EXPECT_FALSE(engine.area(number).hasTable());
+}
+
 TEST_F(EngineTest, TablesAreHeldInMemoryOnceRead) {
     WorkArea& places = open("geo", placeTable());
     std::filesystem::remove("geo.dbf");
@@ -322,6 +351,62 @@ TEST_F(EngineTest, AFileOpenInTwoAreasIsOneTable) {
     engine.openTable("geo");
     EXPECT_EQ(engine.current().recordCount(), 6);
     EXPECT_EQ(engine.current().text("word"), "LYON    ");
+}
+
+// A table closed and opened again at once is taken as it is while its file
+// is unchanged since the engine read or wrote it (a saving that only time
+// shows); a file changed in between, here with the same size, is read
+// again. Either way the indexes come from their files, as after any open,
+// and later changes reach the file.
+TEST_F(EngineTest, ATableReopenedAtOnceIsReadAgainOnlyWhenItsFileChanged) {
+    DbfFile written = placeTable();
+    written.year = 124;
+    written.month = 5;
+    written.day = 17;
+    written.rows[0].cells[2] = "FR";
+    DbfFile other = placeTable();
+    other.rows[0].cells[2] = "BE";
+
+    struct Case {
+        std::string label;
+        bool changedBeforeClosing;
+        bool rewrittenAfter;
+        std::string country;  // of record 1 after the reopen
+    };
+    const std::vector<Case> cases = {
+        {"written, then left alone", true, false, "FR    "},
+        {"written, then rewritten", true, true, "BE    "},
+        {"only read, then left alone", false, false, "NL    "},
+        {"only read, then rewritten", false, true, "BE    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkArea& places = open("geo", placeTable());
+        places.createIndex("word", IndexKey::onField("word"));
+        places.goToRecord(1);
+        if (c.changedBeforeClosing) places.setText("country", "FR");
+        engine.closeTable();
+        EXPECT_EQ(readBytes("geo.dbf"),
+                  testing::dbfBytes(c.changedBeforeClosing ? written : placeTable()));
+        if (c.rewrittenAfter) {
+            // A rewrite within one tick of the file clock would keep the
+            // time; a second later it cannot.
+            const auto before = std::filesystem::last_write_time("geo.dbf");
+            writeDbf("geo.dbf", other);
+            std::filesystem::last_write_time("geo.dbf", before + std::chrono::seconds(1));
+        }
+        engine.openTable("geo", "places");
+        EXPECT_EQ(places.alias(), "places");
+        EXPECT_EQ(places.recordNumber(), 1);
+        EXPECT_EQ(places.text("country"), c.country);
+        places.openIndex("word");
+        EXPECT_EQ(places.recordNumber(), 3);  // DELFT
+        places.setText("country", "DE");
+        engine.closeAllTables();
+        EXPECT_EQ(readBytes("geo.dbf").substr(testing::dbfBytes(written).size() - 2 * 19 - 6, 6),
+                  "DE    ");
+    }
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST_F(EngineTest, CreatingATableLetsEveryAreaThatHeldTheOldFileGoFirst) {

@@ -46,6 +46,7 @@ TEST(NormaliseLineEnds, EditsEachBlock) {
         {"LF at byte 100", x99 + "\ny", x99 + "\r\ny"},
         {"LF at byte 101 after another byte", x99 + "z\ny", x99 + "z\r\ny"},
         {"CR at byte 100 without LF", x99 + "\ry", x99 + "\ry"},
+        {"CR at byte 100, CR at byte 101: each block by itself", x99 + "\r\ry", x99 + "\r\ry"},
         {"exactly 100 bytes keep their blanks", repeated("x", 97) + "   ",
          repeated("x", 97) + "   "},
         {"blanks of a full block kept, of the short one after it dropped",

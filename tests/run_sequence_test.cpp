@@ -227,5 +227,26 @@ TEST(Process, AFolderWithoutItsTablesEndsTheRunWithStatus2AndNamesTheTable) {
     }
 }
 
+// The console piped into a program that reads nothing and is gone (as in
+// "norvel | head -1"): the run still completes and writes its tables.
+TEST(Process, AConsoleThatNobodyReadsDoesNotEndTheRun) {
+    TempFolder folder;
+    std::filesystem::copy(std::filesystem::path(NORVEL_SOURCE_DIR) / "examples" / "sample",
+                          folder.path());
+    const std::string command = std::string("('") + NORVEL_BINARY +
+                                "' 2>err.txt </dev/null; echo $? >status.txt) | true";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testing::readBytes("status.txt"), "0\n") << testing::readBytes("err.txt");
+    // The city table is written last: complete, with no record marked.
+    const std::string cities = testing::readBytes("ucities.dbf");
+    ASSERT_GT(cities.size(), 609u);
+    const long count = static_cast<unsigned char>(cities[4]) + 256 * static_cast<unsigned char>(cities[5]);
+    EXPECT_EQ(cities.size(), 609u + static_cast<std::size_t>(count) * 216);
+    EXPECT_GT(count, 0);
+    for (long record = 0; record < count; ++record) {
+        EXPECT_EQ(cities[609 + record * 216], ' ') << "record " << record + 1;
+    }
+}
+
 }  // namespace
 }  // namespace norvel

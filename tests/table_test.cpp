@@ -407,11 +407,62 @@ TEST_F(TableFileTest, DamagedTablesAreReportedAndLeftUnchanged) {
     }
 }
 
+// Every cut and every odd byte in the header: the table either opens and
+// every field of every record reads and writes within the file's bytes, or
+// it is reported as damaged and the file stays as it was. Run under the
+// sanitizers, a read past a buffer fails the suite.
+TEST_F(TableFileTest, CutAndCorruptedFilesOpenSafelyOrAreReportedAsDamaged) {
+    DbfFile source = wordTable();
+    source.endOfFileByte = true;
+    const std::string good = testing::dbfBytes(source);
+    const std::size_t headerLength = 32 + 32 * source.fields.size() + 1;
+    std::vector<std::string> variants;
+    for (std::size_t length = 0; length < good.size(); ++length) variants.push_back(good.substr(0, length));
+    for (std::size_t at = 0; at < headerLength; ++at) {
+        for (unsigned char byte : {0x00, 0x01, 0x0D, 0x1A, 0x20, 0x2A, 0x7F, 0xFF}) {
+            std::string corrupted = good;
+            corrupted[at] = static_cast<char>(byte);
+            variants.push_back(corrupted);
+        }
+    }
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE("variant " + std::to_string(i));
+        writeBytes("words.dbf", variants[i]);
+        RecordingReporter reporter;
+        bool opened = false;
+        try {
+            Engine local(reporter, testDate);
+            local.openTable("words");
+            opened = true;
+            WorkArea& words = local.current();
+            for (words.goTop(); !words.atEnd(); words.skipRecords()) {
+                for (int position = 1; position <= words.fieldCount(); ++position) {
+                    const FieldRef field = *words.fieldAt(position);
+                    if (field.numeric) {
+                        words.setNumber(field, words.number(field).value + 1);
+                    } else {
+                        words.setText(field, std::string(words.text(field)) + "x");
+                    }
+                }
+            }
+        } catch (const RunEnded& ended) {
+            ASSERT_FALSE(opened) << ended.error.text;
+            EXPECT_EQ(ended.error.code, ErrorCode::DamagedTable) << ended.error.text;
+            EXPECT_EQ(ended.error.text.rfind("table \"words.dbf\" is damaged: ", 0), 0u);
+            EXPECT_EQ(readBytes("words.dbf"), variants[i]);
+        }
+    }
+}
+
 TEST_F(TableFileTest, AMissingTableCannotBeOpened) {
     EXPECT_THROW(engine.openTable("words"), RunEnded);
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_EQ(errors.errors[0].code, ErrorCode::CannotOpenTable);
     EXPECT_EQ(errors.errors[0].text, "cannot open table \"words.dbf\": no such file");
+
+    std::filesystem::create_directory("words.dbf");
+    EXPECT_THROW(engine.openTable("words"), RunEnded);
+    EXPECT_EQ(errors.errors.back().text, "cannot open table \"words.dbf\": it is a folder");
 }
 
 // --- field overflow ---
