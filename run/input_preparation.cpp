@@ -3,6 +3,7 @@
 #include "run/input_preparation.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,28 @@ void reportTextColumns(Run& run, const std::vector<FieldRef>& columns, WorkArea&
     }
 }
 
-// Field k of record k is the diagonal cell of variable k. A record beyond
-// the last field has no diagonal cell: reported, and the run goes on.
+// A column name given to a second field: cells read by that name come
+// from the first field of the name only. Reported once per name.
+void reportRepeatedNames(Run& run, WorkArea& matrix) {
+    std::set<std::string> names;
+    for (int position = 1; position <= matrix.fieldCount(); ++position) {
+        const std::string name = matrix.fieldName(position);
+        if (names.insert(upperCase(trimRight(name))).second) continue;
+        run.errors.report(RunError{
+            ErrorCode::CellNotReadable,
+            "co-occurrence matrix \"" + std::string(kMatrixFile) + "\": column \"" + name +
+                "\" is given twice; its cells are read from the first column of that name",
+            Severity::Recoverable, "column " + name + " of " + std::string(kMatrixFile)});
+    }
+}
+
+// Field k of record k is the diagonal cell of variable k, found by its
+// position. A record beyond the last field has no diagonal cell: reported,
+// and the run goes on.
 void zeroDiagonal(Run& run, WorkArea& matrix) {
     int k = 1;
     for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords(), ++k) {
-        const std::string name = matrix.fieldName(k);
-        const std::optional<FieldRef> cell =
-            name.empty() ? std::nullopt : matrix.findField(name);
+        const std::optional<FieldRef> cell = matrix.fieldAt(k);
         if (!cell) {
             run.errors.report(RunError{
                 ErrorCode::CellNotReadable,
@@ -81,7 +96,7 @@ void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& colum
 std::vector<FieldRef> columnsInOrder(const WorkArea& matrix) {
     std::vector<FieldRef> columns;
     for (int position = 1; position <= matrix.fieldCount(); ++position) {
-        if (auto column = matrix.findField(matrix.fieldName(position))) columns.push_back(*column);
+        if (auto column = matrix.fieldAt(position)) columns.push_back(*column);
     }
     return columns;
 }
@@ -123,7 +138,15 @@ void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countr
 
 }  // namespace
 
-void normaliseGeocoderOutput(Run& /*run*/) { normaliseLineEnds("geo.txt", "geo2.txt"); }
+// Without its copy the run would import no place and still complete: the
+// copy that cannot be written ends the run before any output is replaced.
+void normaliseGeocoderOutput(Run& run) {
+    if (normaliseLineEnds("geo.txt", "geo2.txt")) return;
+    run.errors.report(RunError{ErrorCode::CannotWriteTable,
+                               "\"geo2.txt\" cannot be written: the places of \"geo.txt\" "
+                               "cannot be read without it",
+                               Severity::Fatal, "geo2.txt"});
+}
 
 void prepareCooccurrenceMatrix(Run& run) {
     run.vars.vcoocc = fileExists(kMatrixFile);
@@ -134,10 +157,16 @@ void prepareCooccurrenceMatrix(Run& run) {
     WorkArea& matrix = run.engine.current();
     const std::vector<FieldRef> columns = columnsInOrder(matrix);
     reportTextColumns(run, columns, matrix);
+    reportRepeatedNames(run, matrix);
     zeroDiagonal(run, matrix);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    finishCapture("coocc.txt", Replacements::Standard);
+    if (!finishCapture("coocc.txt", Replacements::Standard)) {
+        run.errors.report(RunError{ErrorCode::CannotWriteTable,
+                                   "\"coocc.txt\" cannot be written: the matrix export is not "
+                                   "made, an earlier file of that name stays as it was",
+                                   Severity::Recoverable, "coocc.txt"});
+    }
     run.engine.openTable("coocc");
 }
 

@@ -54,6 +54,28 @@ TEST(GeocoderCopy, LineEndsBecomeCrLfAndAMissingFileGivesAnEmptyCopy) {
     EXPECT_EQ(readBytes("geo2.txt"), "");
 }
 
+// A name taken by a folder that holds a file: no file can take its place.
+void blockWithFolder(const std::string& name) {
+    std::filesystem::create_directory(name);
+    writeBytes(std::filesystem::path(name) / "keep", "x");
+}
+
+TEST(GeocoderCopy, ACopyThatCannotBeWrittenEndsTheRunNamingIt) {
+    TempFolder folder;
+    PhaseRun phase;
+    writeBytes("geo.txt", "latitude,longitude,name\n1,2,A\n");
+    blockWithFolder("geo2.txt");
+
+    EXPECT_THROW(normaliseGeocoderOutput(phase.run), RunEnded)
+        << "the run would go on with no places and report success";
+
+    ASSERT_EQ(phase.errors.errors.size(), 1u);
+    const RunError& error = phase.errors.errors[0];
+    EXPECT_EQ(error.code, ErrorCode::CannotWriteTable);
+    EXPECT_EQ(error.severity, Severity::Fatal);
+    EXPECT_TRUE(mentions(error.text, "geo2.txt")) << error.text;
+}
+
 // ---------------------------------------------------------------- phase 2
 
 // Three variables, diagonal 4, 7 and 1; V2 has two decimals; blank cells.
@@ -101,6 +123,23 @@ TEST(CooccurrenceMatrix, WithoutTheMatrixNothingIsWrittenAndAnOlderExportStays) 
     EXPECT_FALSE(phase.run.engine.area(1).hasTable());
 }
 
+TEST(CooccurrenceMatrix, AnExportThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    TempFolder folder;
+    PhaseRun phase;
+    writeDbf("coocc.dbf", threeByThree());
+    blockWithFolder("coocc.txt");
+
+    prepareCooccurrenceMatrix(phase.run);
+
+    ASSERT_EQ(phase.errors.errors.size(), 1u);
+    const RunError& error = phase.errors.errors[0];
+    EXPECT_EQ(error.code, ErrorCode::CannotWriteTable);
+    EXPECT_EQ(error.severity, Severity::Recoverable);
+    EXPECT_TRUE(mentions(error.text, "coocc.txt")) << error.text;
+    EXPECT_TRUE(phase.run.vars.vcoocc);
+    EXPECT_TRUE(phase.run.engine.area(1).hasTable()) << "the matrix is open again in area 1";
+}
+
 struct ShapeCase {
     const char* what;
     int fields;
@@ -134,6 +173,34 @@ TEST(CooccurrenceMatrix, ARecordBeyondTheLastFieldIsReportedAndLeftAsItIs) {
             EXPECT_TRUE(mentions(error.text, "coocc.dbf") && mentions(error.text, "record 3")) << error.text;
         }
     }
+}
+
+// Field k of record k is the diagonal, whatever the names: a second field
+// that repeats an earlier name keeps its own cells, in the file and in the
+// export. The repeated name is reported: only its first field answers it.
+TEST(CooccurrenceMatrix, ARepeatedColumnNameIsReportedAndEachFieldKeepsItsOwnCells) {
+    TempFolder folder;
+    PhaseRun phase;
+    DbfFile matrix;
+    matrix.fields = {numberField("V1", 3), numberField("V2", 3), numberField("V1", 3)};
+    matrix.rows = {DbfRow{{"1", "2", "3"}}, DbfRow{{"4", "5", "6"}}, DbfRow{{"7", "8", "9"}}};
+    writeDbf("coocc.dbf", matrix);
+
+    prepareCooccurrenceMatrix(phase.run);
+
+    EXPECT_EQ(readBytes("coocc.txt"), "0,2,3\n4,0,6\n7,8,0\n");
+    phase.run.engine.closeAllTables();
+    DbfFile expected = changedToday(matrix);
+    expected.rows[0].cells[0] = "0";
+    expected.rows[1].cells[1] = "0";
+    expected.rows[2].cells[2] = "0";
+    EXPECT_EQ(readBytes("coocc.dbf"), testing::dbfBytes(expected));
+    ASSERT_EQ(phase.errors.errors.size(), 1u);
+    EXPECT_EQ(phase.errors.errors[0].code, ErrorCode::CellNotReadable);
+    EXPECT_EQ(phase.errors.errors[0].severity, Severity::Recoverable);
+    EXPECT_TRUE(mentions(phase.errors.errors[0].text, "coocc.dbf") &&
+                mentions(phase.errors.errors[0].text, "\"V1\""))
+        << phase.errors.errors[0].text;
 }
 
 TEST(CooccurrenceMatrix, ACharacterColumnIsReportedAndExportedAsItStands) {
@@ -231,6 +298,32 @@ TEST(SiblingTables, EachWordCountsTheCountryRecordsWhoseKeyEqualsIt) {
     expected.rows[2].cells[2] = "0";  // LONDON: no record
     expected.rows[3].cells[2] = "1";  // MUNCHEN, GERMANY: the accented key differs
     expected.rows[4].cells[2] = "0";  // longer than the country field
+    EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));
+}
+
+// A key that continues the word with a byte below the blank (a tab) sorts
+// before the word's own keys: it must neither hide them nor be counted. A
+// blank word counts the blank keys.
+TEST(SiblingTables, KeysThatSortBeforeTheWordsOwnKeysDoNotHideThem) {
+    TempFolder folder;
+    PhaseRun phase;
+    SiblingTables tables;
+    tables.words.rows = {DbfRow{{"a", "PARIS", "99", "V1"}}, DbfRow{{"b", "", "99", "V2"}}};
+    tables.countries.rows = {
+        DbfRow{{"r1", "paris", "", "1.00"}},
+        DbfRow{{"r2", "paris\tcedex", "", "1.00"}},
+        DbfRow{{"r3", "", "", "1.00"}},
+        DbfRow{{"r4", "PARIS", "", "1.00"}},
+        DbfRow{{"r5", "\tparis", "", "1.00"}},
+    };
+    tables.write();
+
+    prepareSiblingTables(phase.run);
+    phase.run.engine.closeAllTables();
+
+    DbfFile expected = changedToday(tables.words);
+    expected.rows[0].cells[2] = "2";
+    expected.rows[1].cells[2] = "1";
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));
 }
 
