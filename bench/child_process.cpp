@@ -10,6 +10,10 @@ namespace bench {
 
 namespace {
 
+double secondsOf(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 // In the child: never returns.
 [[noreturn]] void execute(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                           const std::filesystem::path& log) {
@@ -41,6 +45,7 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::filesystem::p
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     run.peakKilobytes = usage.ru_maxrss;
     return run;
 }

@@ -1,5 +1,6 @@
-// Runs a program as a child process and measures it: wall-clock time and
-// the child's peak resident memory.
+// Runs a program as a child process and measures it: wall-clock time, the
+// processor time it used (steadier than the wall clock on a busy machine)
+// and the child's peak resident memory.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,8 @@ namespace bench {
 struct ChildRun {
     bool started = false;
     int exitStatus = -1;   // -1 when the child did not exit normally
-    double seconds = 0;
+    double seconds = 0;     // wall clock
+    double cpuSeconds = 0;  // user and system time
     long peakKilobytes = 0;
 };
 

@@ -84,6 +84,7 @@ bench::ChildRun timeReference(const Options& options) {
         total.started = total.started && one.started;
         if (one.exitStatus != 0) total.exitStatus = one.exitStatus;
         total.seconds += one.seconds;
+        total.cpuSeconds += one.cpuSeconds;
         total.peakKilobytes = std::max(total.peakKilobytes, one.peakKilobytes);
     }
     return total;
@@ -91,8 +92,10 @@ bench::ChildRun timeReference(const Options& options) {
 
 void printRun(const char* what, const bench::ChildRun& run, std::uintmax_t inputBytes) {
     const double peak = static_cast<double>(run.peakKilobytes) / 1024.0;
-    std::printf("%-28s %8.3f s, exit status %d, peak memory %.1f MB (%.2f x the inputs)\n", what,
-                run.seconds, run.exitStatus, peak, peak / megabytes(inputBytes));
+    std::printf("%-28s %8.3f s (processor %.3f s), exit status %d, peak memory %.1f MB "
+                "(%.2f x the inputs)\n",
+                what, run.seconds, run.cpuSeconds, run.exitStatus, peak,
+                peak / megabytes(inputBytes));
 }
 
 }  // namespace
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
         printRun("ogr2ogr, tables to CSV:", reference, inputs.inputBytes());
         std::printf("ratio norvel / reference:    %8.3f (at most 0.5 wanted)\n",
                     norvel.seconds / reference.seconds);
+        std::printf("  in processor time:         %8.3f\n", norvel.cpuSeconds / reference.cpuSeconds);
         std::printf("logs and outputs in %s\n", options.folder.c_str());
         return norvel.exitStatus == 0 && reference.exitStatus == 0 ? 0 : 1;
     } catch (const std::exception& failure) {

@@ -26,7 +26,8 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 std::vector<FieldRef> allFields(const WorkArea& area) {
     std::vector<FieldRef> fields;
     for (int position = 1; position <= area.fieldCount(); ++position) {
-        if (auto field = area.findField(area.fieldName(position))) fields.push_back(*field);
+        // By position: a foreign table may hold two fields of one name.
+        if (auto field = area.fieldAt(position)) fields.push_back(*field);
     }
     return fields;
 }

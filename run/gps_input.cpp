@@ -33,7 +33,10 @@ Number columnSum(Run& run, std::string_view varname, long placeRecord) {
         matrix.goToRecord(0);
         return sum;
     }
-    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) sum = sum + matrix.number(*column);
+    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
+        // A zero cell adds nothing to the sum, whose sign alone is used.
+        if (!cellPlainlyZero(matrix.text(*column))) sum = sum + matrix.number(*column);
+    }
     return sum;
 }
 
@@ -66,15 +69,12 @@ struct TrackEnd {
     std::string name;
 };
 
-void printTrack(Run& run, const TrackEnd& place, const TrackEnd& partner, const Number& cell) {
-    const std::string middle = "," + place.name + "---" + partner.name +
-                               ",weight = " + numberText(cell) + ",,," +
-                               numberText(naturalLog(cell + wholeNumber(1), run.engine.decimals())) +
-                               ",";
-    PrintedLines track;
-    track << "T," + place.latitudeLongitude + middle << "T," + partner.latitudeLongitude + middle + "1"
-          << "";
-    track.printTo(run.channel);
+void printTrack(PrintedLines& out, const TrackEnd& place, const TrackEnd& partner,
+                const Number& cell, const Number& width) {
+    const std::string middle = "," + place.name + "---" + partner.name + ",weight = " +
+                               numberText(cell) + ",,," + numberText(width) + ",";
+    out << "T," + place.latitudeLongitude + middle << "T," + partner.latitudeLongitude + middle + "1"
+        << "";
 }
 
 TrackEnd trackEnd(const WorkArea& places, const PlaceFields& fields) {
@@ -126,12 +126,18 @@ void writeTrackRows(Run& run) {
     run.channel.printLine();
     const PlaceFields fields = PlaceFields::of(run.engine.current());
     TrackEnd place;
+    PrintedLines out(run.channel);
     forEachLinkedPair(
         run, PartnerStart::samePlace,
-        [&](WorkArea& places) { place = trackEnd(places, fields); },
+        [&](WorkArea& places) {
+            out.print();
+            place = trackEnd(places, fields);
+        },
         [&](WorkArea& places, const Number& cell) {
-            printTrack(run, place, trackEnd(places, fields), cell);
+            printTrack(out, place, trackEnd(places, fields), cell,
+                       naturalLog(cell + wholeNumber(1), run.engine.decimals()));
         });
+    out.print();
     endCapture(run.channel);
     writeUnconnectedCount(run);
 }

@@ -46,7 +46,7 @@ void printPoints(Run& run, std::string_view iconLine, bool storeCounts) {
     WorkArea& places = run.engine.area(kPlaceArea);
     const PlaceFields fields = PlaceFields::of(places);
     WordCounts wordCounts(run);
-    PrintedLines out;
+    PrintedLines out(run.channel);
     for (places.goTop(); !places.atEnd(); places.skipRecords()) {
         const std::string word(places.text(fields.word));
         const Number count = wordCounts.of(trimRight(word));
@@ -62,7 +62,7 @@ void printPoints(Run& run, std::string_view iconLine, bool storeCounts) {
             << "         <Icon>" << iconLine << "         </Icon></IconStyle>"
             << "       </Style>"
             << "     </Placemark>";
-        out.printTo(run.channel);
+        out.print();
     }
 }
 
@@ -71,10 +71,8 @@ struct LineEnd {
     std::string coordinates;
 };
 
-void printLinePlacemark(Run& run, const LineEnd& place, const LineEnd& partner,
-                        const Number& cell) {
-    const Number width = naturalLog(cell + wholeNumber(1), run.engine.decimals());
-    PrintedLines out;
+void printLinePlacemark(PrintedLines& out, const LineEnd& place, const LineEnd& partner,
+                        const Number& width) {
     out << "     <Placemark>"
         << "       <visibility>1</visibility>"
         << "       <open>0</open>"
@@ -95,16 +93,17 @@ void printLinePlacemark(Run& run, const LineEnd& place, const LineEnd& partner,
         << "        </coordinates>"
         << "        </LineString>"
         << "      </Placemark>";
-    out.printTo(run.channel);
 }
 
 // One line placemark per linked pair, from the earlier to the later place.
 void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
     const PlaceFields fields = PlaceFields::of(run.engine.area(kPlaceArea));
     LineEnd place;
+    PrintedLines out(run.channel);
     forEachLinkedPair(
         run, start,
         [&](WorkArea& places) {
+            out.print();
             place.name = placeName(trimRight(places.text(fields.word)), WithoutSeparator::Empty);
             place.coordinates = coordinates(places, fields);
         },
@@ -113,8 +112,10 @@ void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
             if (partnerWord == PartnerWord::Trimmed) word = trimRight(word);
             const LineEnd partner{std::string(placeName(word, WithoutSeparator::Empty)),
                                   coordinates(places, fields)};
-            printLinePlacemark(run, place, partner, cell);
+            printLinePlacemark(out, place, partner,
+                               naturalLog(cell + wholeNumber(1), run.engine.decimals()));
         });
+    out.print();
 }
 
 void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLine,

@@ -10,6 +10,7 @@
 #include "run/formats/number_text.h"
 #include "run/pair_scan.h"
 #include "run/place_values.h"
+#include "run/printed_lines.h"
 #include "run/text.h"
 
 namespace norvel {
@@ -53,17 +54,19 @@ void printVertices(Run& run, WorkArea& places, North north) {
 void printEdges(Run& run) {
     run.channel.printLine("*Edges ");
     std::string placeNumber;
+    PrintedLines out(run.channel);
     forEachLinkedPair(
         run, PartnerStart::nextPlace,
         [&](WorkArea& places) {
+            out.print();
             placeNumber = numberText(wholeNumber(static_cast<double>(places.recordNumber())));
         },
         [&](WorkArea& places, const Number& cell) {
-            run.channel.printLine(
-                placeNumber + " " +
-                numberText(wholeNumber(static_cast<double>(places.recordNumber()))) + " " +
-                numberText(cell));
+            out << placeNumber + " " +
+                       numberText(wholeNumber(static_cast<double>(places.recordNumber()))) + " " +
+                       numberText(cell);
         });
+    out.print();
 }
 
 void writeNetwork(Run& run, std::string_view output, North north) {

@@ -28,13 +28,10 @@ bool namesRecord(double number, long recordCount) {
     return number >= 1 && number <= static_cast<double>(recordCount);
 }
 
-// True when the cell's stored text cannot read as a number above 0: blank,
-// asterisks (an overflow), a minus sign first, or only zeros and points.
-// Most cells of a sparse matrix are such, and need not be parsed.
+// True when the cell's stored text cannot read as a number above 0.
 bool plainlyNotAboveZero(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos || text[first] == '-' || text[first] == '*') return true;
-    return text.find_first_not_of(" 0.", first) == std::string_view::npos;
+    if (cellPlainlyZero(text)) return true;
+    return text[text.find_first_not_of(' ')] == '-';
 }
 
 std::string fileOf(WorkArea& area) { return area.alias() + ".dbf"; }
@@ -68,6 +65,12 @@ void visitPartners(Run& run, WorkArea& places, WorkArea& matrix, std::string_vie
 }
 
 }  // namespace
+
+bool cellPlainlyZero(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos || text[first] == '*') return true;
+    return text.find_first_not_of(" 0.", first) == std::string_view::npos;
+}
 
 double variableNumber(std::string_view varname) {
     std::string_view text = trimRight(varname);

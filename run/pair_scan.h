@@ -33,6 +33,11 @@ using PairAction = std::function<void(WorkArea& places, const Number& cell)>;
 void forEachLinkedPair(Run& run, PartnerStart start, const PlaceStep& placeStep,
                        const PairAction& pairAction);
 
+// True when a cell's stored text plainly reads 0: blank, asterisks (an
+// overflow), or only zeros and points. Most cells of a sparse matrix are
+// such, and need not be parsed.
+bool cellPlainlyZero(std::string_view cellText);
+
 // The variable number of a `varname`: trailing blanks removed, the first
 // character dropped, leading blanks removed, then an optional sign, digits,
 // an optional point and digits; 0 when no number begins there.

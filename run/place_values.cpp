@@ -26,8 +26,15 @@ WordCounts::WordCounts(Run& run)
       wordcount_(requireNumericField(words_, run.errors, "words.dbf", "wordcount")) {}
 
 Number WordCounts::of(std::string_view wordText) {
+    const std::string_view text = trimRight(wordText);
+    // A blank text names no word: sought, it would match the first key
+    // over zero characters and take another word's count.
+    if (text.empty()) {
+        words_.goToRecord(0);
+        return wholeNumber(0);
+    }
     // Not found leaves the table at its end, where the count reads 0.
-    words_.seekKey(upperCase(trimRight(wordText)));
+    words_.seekKey(upperCase(text));
     return wholeNumber(std::trunc(words_.number(wordcount_).value));
 }
 

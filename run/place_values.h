@@ -42,7 +42,7 @@ public:
 
     // The integer part of `wordcount` of the record found by seeking the
     // upper-cased word text (the word without trailing blanks); 0 when none
-    // is found. Whole number, no width.
+    // is found, and for a blank word text. Whole number, no width.
     Number of(std::string_view wordText);
 
 private:

@@ -1,6 +1,8 @@
-// Several lines printed with one printLine: the lines joined by line breaks
-// give the capture file and the console the same bytes as one printLine per
-// line, with one write instead of many.
+// Lines printed together: the lines joined by line breaks and printed with
+// one printLine give the capture file and the console the same bytes as one
+// printLine per line, with one write instead of many. The pair passes print
+// a place's lines when the next place begins, so that a report about a place
+// still follows every line of the places before it.
 #pragma once
 
 #include <string>
@@ -12,6 +14,8 @@ namespace norvel {
 
 class PrintedLines {
 public:
+    explicit PrintedLines(Channel& channel) : channel_(channel) {}
+
     PrintedLines& operator<<(std::string_view line) {
         if (!empty_) text_ += '\n';
         text_ += line;
@@ -20,14 +24,15 @@ public:
     }
 
     // Prints the lines collected so far and starts anew.
-    void printTo(Channel& channel) {
+    void print() {
         if (empty_) return;
-        channel.printLine(text_);
+        channel_.printLine(text_);
         text_.clear();
         empty_ = true;
     }
 
 private:
+    Channel& channel_;
     std::string text_;
     bool empty_ = true;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/delimited_export.h"
+#include "support/dbf_fixture.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
 
@@ -60,6 +61,20 @@ TEST(DelimitedExport, FollowsTheControllingIndex) {
     table.createIndex("name", IndexKey::onField("name"));
     ASSERT_TRUE(copyToDelimited(table, "out.txt"));
     EXPECT_EQ(readBytes("out.txt"), "\"a\",2.000,2,\"\"\r\n\"b\",1.000,1,\"\"\r\n");
+}
+
+TEST(DelimitedExport, FieldsOfTheSameNameAreEachWrittenInTheirPlace) {
+    TempFolder folder;
+    testing::DbfFile twins;
+    twins.fields = {testing::textField("A", 3), testing::numberField("N", 3),
+                    testing::textField("A", 2)};
+    twins.rows = {{{"one", "7", "xy"}}};
+    testing::writeDbf("twins.dbf", twins);
+    PhaseRun fixture;
+    fixture.run.engine.selectArea(1);
+    fixture.run.engine.openTable("twins");
+    ASSERT_TRUE(copyToDelimited(fixture.run.engine.current(), "out.txt"));
+    EXPECT_EQ(readBytes("out.txt"), "\"one\",7,\"xy\"\r\n");
 }
 
 TEST(DelimitedExport, AnEmptyTableGivesAnEmptyFile) {

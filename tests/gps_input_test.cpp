@@ -196,6 +196,40 @@ TEST(GpsInput, AnUnreadableColumnIsReportedOnceAndTheWaypointIsOrange) {
     EXPECT_EQ(fixture.run.vars.vcount2.value, 2);
 }
 
+TEST(WordCounts, UpperCasedWordTextSoughtInTheWordTable) {
+    struct Case {
+        const char* wordText;
+        double count;
+    };
+    // The seek compares over the shorter length, so a text that begins a
+    // key finds it; a blank text names no word and finds none (it would
+    // otherwise match the first key over zero characters).
+    const Case cases[] = {
+        {"Aachen, Germany", 7}, {"aachen, germany", 7}, {"Aachen, Germany   ", 7},
+        {"Zwolle, Netherlands", 4.0}, {"Aachen", 7}, {"Missing, X", 0},
+        {"", 0}, {"   ", 0},
+    };
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openWordTable(fixture.run.engine,
+                           {{"ZWOLLE, NETHERLANDS", 4.75, "V2"}, {"AACHEN, GERMANY", 7, "V1"}});
+    WordCounts wordCounts(fixture.run);
+    for (const Case& c : cases) {
+        const Number count = wordCounts.of(c.wordText);
+        EXPECT_EQ(count.value, c.count) << '"' << c.wordText << '"';
+        EXPECT_EQ(count.decimals, 0) << c.wordText;
+    }
+}
+
+TEST(GpsInput, APlaceWithABlankWordHasNoWordCount) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openWordTable(fixture.run.engine, {{"AACHEN, GERMANY", 7, "V1"}});
+    testing::openPlaceTable(fixture.run.engine, {Place::at(1, 1, "", "")});
+    writeGpsInput(fixture.run);
+    EXPECT_EQ(readBytes("inp_gps.txt"), kHeader + "\nW,1.00000,1.00000,,number = 0,orange,0.00,,");
+}
+
 TEST(GpsInput, TheEndOfFileByteBecomesALineBreakInTheFinishedFile) {
     TempFolder folder;
     PhaseRun fixture;

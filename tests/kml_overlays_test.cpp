@@ -173,6 +173,31 @@ TEST(KmlOverlays, SizeFactorFromTheWordCountAndCountsStoredOnlyByTheFirstOverlay
     EXPECT_EQ(readBytes("network.kml"), overlay({}));
 }
 
+TEST(KmlOverlays, AWordCountTooWideForCountIsReportedAndTheOverlayIsWrittenInFull) {
+    TempFolder folder;
+    PhaseRun fixture;
+    Engine& engine = fixture.run.engine;
+    testing::openMatrix(engine, Matrix{{"V1"}, {{0}}});
+    testing::createTable(engine, kWordArea, "words",
+                         {{"word", 'c', 60}, {"wordcount", 'n', 10}, {"varname", 'c', 10}});
+    engine.current().appendBlank();
+    engine.current().setText("word", "BIG, X");
+    engine.current().setNumber("wordcount", wholeNumber(1234567));
+    engine.current().createIndex("words", IndexKey::onField("word"));
+    std::vector<Place> places = {Place::at(1, 2, "Big, X", "V1")};
+    places[0].count = 5;
+    testing::openPlaceTable(engine, places);
+
+    writeCitiesOverlay(fixture.run);
+    EXPECT_EQ(readBytes("cities.kml"), overlay({point("2.00000, 1.00000", "Big", "14.03", kMapIcon)}));
+    ASSERT_EQ(fixture.errors.errors.size(), 1u);
+    EXPECT_EQ(fixture.errors.errors[0].code, ErrorCode::NumberTooWide);
+    EXPECT_EQ(fixture.errors.errors[0].severity, Severity::Recoverable);
+    WorkArea& table = engine.area(kPlaceArea);
+    table.goTop();
+    EXPECT_EQ(table.text("count"), "      ") << "left blank";
+}
+
 TEST(KmlOverlays, LineWidthIsTheLogarithmOfTheCellPlusOne) {
     TempFolder folder;
     PhaseRun fixture;

@@ -1,11 +1,17 @@
 // The Pajek and VOSviewer networks and the place export, byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run/network_files.h"
 #include "run/place_values.h"
+#include "support/dbf_fixture.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
 
@@ -141,6 +147,43 @@ TEST(NetworkFiles, EachNetworkPhaseSetsTheDecimalsTo5) {
     EXPECT_NE(readBytes("vosview.net").find("x_fact 2.56495"), std::string::npos);
 }
 
+// Keeps, with each report, what the capture file held at that moment.
+class CaptureAtReport : public testing::RecordingReporter {
+public:
+    void report(const RunError& error) override {
+        captured.push_back(readBytes("temp.txt"));
+        RecordingReporter::report(error);
+    }
+    std::vector<std::string> captured;
+};
+
+TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
+    TempFolder folder;
+    std::FILE* screen = std::tmpfile();
+    ASSERT_NE(screen, nullptr);
+    Console console(screen, /*terminal=*/false);
+    CaptureAtReport errors;
+    {
+        norvel::Run run(console, errors, testing::fixedDate);
+        // Every cell off the diagonal is 1. The third place's varname "Q2"
+        // names no field, and as a partner it reads row 2 (so (2, 3) is the
+        // diagonal).
+        testing::openMatrix(run.engine, Matrix{{"V1", "V2", "V3", "V4"},
+                                               {{0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 0}}});
+        testing::openWordTable(run.engine, {});
+        testing::openPlaceTable(run.engine, {Place::at(1, 1, "A, X", "V1"), Place::at(2, 2, "B, X", "V2"),
+                                             Place::at(3, 3, "C, X", "Q2"), Place::at(4, 4, "D, X", "V4")});
+        run.vars.vcoocc = true;
+        writePajekNetwork(run);
+        run.clearAll();
+    }
+    std::fclose(screen);
+    ASSERT_EQ(errors.captured.size(), 1u);
+    EXPECT_TRUE(errors.captured[0].ends_with("\n*Edges \n1 2 1\n1 3 1\n1 4 1\n2 4 1"))
+        << errors.captured[0];
+    EXPECT_TRUE(readBytes("cities.paj").ends_with("*Edges \n1 2 1\n1 3 1\n1 4 1\n2 4 1\n"));
+}
+
 TEST(NetworkFiles, EdgesFollowThePairScanEarlierRecordFirst) {
     TempFolder folder;
     PhaseRun fixture;
@@ -211,6 +254,134 @@ TEST(PlaceExport, AnEmptyPlaceTableGivesAnEmptyFile) {
     writePlaceExport(fixture.run);
     EXPECT_EQ(readBytes("rao.txt"), "");
     EXPECT_TRUE(fixture.errors.errors.empty());
+}
+
+// The first half of the whole run, as the built program runs it, on a small
+// folder: what the phases leave one another (word counts in `count`, the
+// rewritten `country`, the decimals setting, capture carried from the
+// waypoint rows to the finished GPS file) shows in the files they write.
+class FirstHalfRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        using testing::numberField;
+        using testing::textField;
+        testing::writeBytes("geo.txt",
+                            "latitude,longitude,name,desc,color,count,country\n"
+                            "52.3675734,4.9041389,\"Amsterdam, Netherlands\",city,,11,Netherlands\n"
+                            "42.3600825,-71.0588801,\"Boston, MA, USA\",city,,35,USA\n"
+                            "6.5243793,3.3792057,\"Lagos, Nigeria\",city,,3,Nigeria\n");
+        testing::DbfFile countries;
+        countries.fields = {textField("COUNTRY", 40), textField("COUNTRY2", 40),
+                            numberField("I3F", 8, 2), numberField("R6F", 3)};
+        countries.rows = {{{"AMSTERDAM, NETHERLANDS", "AMSTERDAM, NETHERLANDS", "10.00", "1"}},
+                          {{"AMSTERDAM, NETHERLANDS", "AMSTERDAM, NETHERLANDS", "20.00", "2"}},
+                          {{"BOSTON, MA, UNITED STATES", "BOSTON, MA, USA", "30.00", "3"}},
+                          {{"LAGOS, NIGERIA", "lagos, nigeria", "40.00", "4"}}};
+        testing::writeDbf("vq1.dbf", countries);
+        // The word counts are rewritten from the country table: 2, 1, 1.
+        testing::DbfFile words;
+        words.fields = {textField("WORD", 40), numberField("WORDCOUNT", 6), textField("VARNAME", 10)};
+        words.rows = {{{"AMSTERDAM, NETHERLANDS", "0", "V1"}},
+                      {{"BOSTON, MA, UNITED STATES", "0", "V2"}},
+                      {{"LAGOS, NIGERIA", "0", "V3"}}};
+        testing::writeDbf("words.dbf", words);
+        // Lagos's display text is not its key, so its word count is 0.
+        testing::DbfFile display;
+        display.fields = {textField("VARNAME", 10), textField("WORD", 60)};
+        display.rows = {{{"V1", "Amsterdam, Netherlands"}},
+                        {{"V2", "Boston, MA, United States"}},
+                        {{"V3", "Lagos & Co, Nigeria"}}};
+        testing::writeDbf("words2.dbf", display);
+    }
+
+    // Cells: Boston's row holds 3 in Amsterdam's column, Lagos's row 2 in
+    // Boston's column; Lagos's column sums to 0. The diagonal 5 becomes 0.
+    static void writeMatrix() {
+        testing::DbfFile matrix;
+        matrix.fields = {testing::numberField("V1", 4), testing::numberField("V2", 4),
+                         testing::numberField("V3", 4)};
+        matrix.rows = {{{"5", "0", "0"}}, {{"3", "0", "0"}}, {{"0", "2", "0"}}};
+        testing::writeDbf("coocc.dbf", matrix);
+    }
+
+    static int runNorvel() {
+        const int raw = std::system((std::string("'") + NORVEL_BINARY +
+                                     "' </dev/null >console.txt 2>errors.txt")
+                                        .c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    static std::string vertices(bool vosviewer) {
+        return linesOf({kTitle, "*Vertices   3",
+                        "1 \"Amsterdam\" " + std::string(21, ' ') + "0.51362 " +
+                            (vosviewer ? "0.79093" : "0.20907") + "  x_fact 1.09861 y_fact 1.09861",
+                        "2 \"Boston\" " + std::string(24, ' ') + "0.30261 " +
+                            (vosviewer ? "0.73533" : "0.26467") + "  x_fact 0.69315 y_fact 0.69315",
+                        "3 \"Lagos & Co\" " + std::string(20, ' ') + "0.50939 " +
+                            (vosviewer ? "0.53625" : "0.46375") + "  x_fact 0.00000 y_fact 0.00000"});
+    }
+
+    static std::string placeExport(const std::string counts[3]) {
+        return "52.36757,4.90414,\"Amsterdam  Netherlands\",\"Amsterdam  Netherlands\",\"V1\"," +
+               counts[0] + ",\"Netherlands\"\r\n" +
+               "42.36008,-71.05888,\"Boston  MA  USA\",\"Boston  MA  United States\",\"V2\"," +
+               counts[1] + ",\"MA, United States\"\r\n" +
+               "6.52438,3.37921,\"Lagos  Nigeria\",\"Lagos & Co  Nigeria\",\"V3\"," + counts[2] +
+               ",\"Nigeria\"\r\n";
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(FirstHalfRun, WithTheMatrix) {
+    writeMatrix();
+    ASSERT_EQ(runNorvel(), 0) << readBytes("errors.txt");
+
+    const std::string header = "type,latitude,longitude,name,desc,color,n,width,end_track";
+    EXPECT_EQ(readBytes("inp_gps.txt"),
+              linesOf({header, "W,52.36757,4.90414,Amsterdam,number = 2,red,1.10,,",
+                       "W,42.36008,-71.05888,Boston,number = 1,red,0.69,,",
+                       "W,6.52438,3.37921,Lagos & Co,number = 0,orange,0.00,,", "",
+                       "T,52.36757,4.90414,Amsterdam---Boston,weight = 3,,,1.39,",
+                       "T,42.36008,-71.05888,Amsterdam---Boston,weight = 3,,,1.39,1", "",
+                       "T,42.36008,-71.05888,Boston---Lagos & Co,weight = 2,,,1.10,",
+                       "T,6.52438,3.37921,Boston---Lagos & Co,weight = 2,,,1.10,1"}));
+    EXPECT_EQ(readBytes("nonconn.txt"), "\n1");
+    const std::string edges = linesOf({"*Edges ", "1 2 3", "2 3 2"});
+    EXPECT_EQ(readBytes("cities.paj"), vertices(false) + edges);
+    EXPECT_EQ(readBytes("vosview.net"), vertices(true) + edges);
+    const std::string wordCounts[3] = {"2", "1", "0"};
+    EXPECT_EQ(readBytes("rao.txt"), placeExport(wordCounts));
+
+    const std::string network = readBytes("network.kml");
+    EXPECT_NE(network.find("<![CDATA[Amsterdam---Boston]]>"), std::string::npos) << network;
+    EXPECT_NE(network.find("<![CDATA[Boston---Lagos  Co]]>"), std::string::npos) << network;
+    for (const char* overlay : {"cities.kml", "cities2.kml", "network.kml"}) {
+        const std::string bytes = readBytes(overlay);
+        EXPECT_EQ(bytes.find('&'), std::string::npos) << overlay;
+        EXPECT_TRUE(bytes.ends_with("</kml>\n")) << overlay;
+    }
+}
+
+TEST_F(FirstHalfRun, WithoutTheMatrix) {
+    for (const char* older : {"cities.kml", "cities2.kml", "network.kml", "nonconn.txt"}) {
+        testing::writeBytes(older, std::string("older ") + older);
+    }
+    ASSERT_EQ(runNorvel(), 0) << readBytes("errors.txt");
+
+    EXPECT_EQ(readBytes("inp_gps.txt"),
+              "type,latitude,longitude,name,desc,color,n,width,end_track\n"
+              "W,52.36757,4.90414,Amsterdam,number = 2,orange,1.10,,\n"
+              "W,42.36008,-71.05888,Boston,number = 1,orange,0.69,,\n"
+              "W,6.52438,3.37921,Lagos & Co,number = 0,orange,0.00,,");
+    EXPECT_EQ(readBytes("cities.paj"), vertices(false));
+    EXPECT_EQ(readBytes("vosview.net"), vertices(true));
+    // `count` keeps the geocoder file's sixth column.
+    const std::string geocoderCounts[3] = {"11", "35", "3"};
+    EXPECT_EQ(readBytes("rao.txt"), placeExport(geocoderCounts));
+    for (const char* older : {"cities.kml", "cities2.kml", "network.kml", "nonconn.txt"}) {
+        EXPECT_EQ(readBytes(older), std::string("older ") + older);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ TEST(VariableNumber, ReadsTheNumberAfterTheFirstCharacter) {
     }
 }
 
+TEST(CellPlainlyZero, OnlyTextsThatReadZeroWithoutParsing) {
+    const std::pair<const char*, bool> cases[] = {
+        {"    ", true},  {"   0", true},  {" 0.00", true}, {"   .", true},  {"****", true},
+        {"  -0", false}, {" 0.5", false}, {"  10", false}, {" 100", false}, {"  -3", false},
+    };
+    for (const auto& [text, zero] : cases) EXPECT_EQ(cellPlainlyZero(text), zero) << '"' << text << '"';
+}
+
 // A visited pair as the actions saw it.
 struct Visit {
     long place;
