@@ -35,8 +35,11 @@ void Channel::printLine(std::string_view value) { printLine({value}); }
 
 void Channel::writeLine(const std::string& line) {
     if (consoleOutput_) console_.write(line);
-    // A write that fails is dropped: the run does not test its outputs.
-    if (capture_) writeFile(captureFile_, line);
+    // A line that cannot be written is remembered, so that an output made
+    // from this capture file is not taken for complete.
+    if (capture_ && captureFile_.isOpen() && !writeFile(captureFile_, line)) {
+        failed_[captureName_] = true;
+    }
 }
 
 void Channel::openCaptureFile(std::string_view name) {
@@ -45,7 +48,14 @@ void Channel::openCaptureFile(std::string_view name) {
         capture_ = false;
         return;
     }
-    captureFile_ = createFile(captureFileName(name));
+    captureName_ = captureFileName(name);
+    captureFile_ = createFile(captureName_);
+    failed_[captureName_] = !captureFile_.isOpen();
+}
+
+bool Channel::captureFailed(std::string_view name) const {
+    const auto found = failed_.find(captureFileName(name));
+    return found != failed_.end() && found->second;
 }
 
 void Channel::setCapture(bool on) { capture_ = on; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ public:
     void openCaptureFile(std::string_view name);
     void setCapture(bool on);
     bool captureOn() const;
+    // Whether the capture file of that name (".txt" added as above) could
+    // not be created, or a line could not be written to it, since it was
+    // last opened.
+    bool captureFailed(std::string_view name) const;
     void setConsoleOutput(bool on);
     bool consoleOutput() const;
 
@@ -40,6 +45,8 @@ private:
     void writeLine(const std::string& line);
     Console& console_;
     FileHandle captureFile_;  // closed when the channel goes
+    std::string captureName_;
+    std::map<std::string, bool, std::less<>> failed_;  // by capture file name
     bool capture_ = false;
     bool consoleOutput_ = true;
     std::string line_;  // reused line buffer

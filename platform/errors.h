@@ -16,6 +16,7 @@ enum class ErrorCode {
     NoTableInArea = 7,     // an operation on a work area that holds no table
     CellNotReadable = 8,   // a value that cannot be used where a number is needed
     BadArgument = 9,       // an engine call that the engine cannot carry out
+    CannotWriteOutput = 10,  // a text output that cannot be written
 };
 
 // Whether the run can do its job after the error. Where going on leaves a

@@ -100,8 +100,8 @@ std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n) {
     return readAll(handle.fd(), buffer, n);
 }
 
-void writeFile(FileHandle& handle, std::string_view bytes) {
-    if (handle.isOpen()) writeAll(handle.fd(), bytes.data(), bytes.size());
+bool writeFile(FileHandle& handle, std::string_view bytes) {
+    return handle.isOpen() && writeAll(handle.fd(), bytes.data(), bytes.size());
 }
 
 void writeFile(FileHandle& handle, std::string_view bytes, long n) {

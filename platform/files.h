@@ -37,8 +37,9 @@ FileHandle createFile(std::string_view name);
 // Reads up to n bytes into the buffer; gives their number (0 at the end or
 // on failure).
 std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n);
-// Writes the bytes; a failed write is ignored.
-void writeFile(FileHandle& handle, std::string_view bytes);
+// Writes the bytes; gives false when they could not all be written (the
+// copies ignore it, the capture file remembers it).
+bool writeFile(FileHandle& handle, std::string_view bytes);
 // Writes the first n bytes (all of them when n is larger); nothing when n
 // is 0 or less.
 void writeFile(FileHandle& handle, std::string_view bytes, long n);

@@ -1,4 +1,5 @@
 #include "run/chisquare_report.h"
+#include "run/outputs.h"
 
 #include <string>
 #include <vector>
@@ -119,8 +120,9 @@ void writeChiSquareReport(Run& run) {
     run.channel.setCapture(true);
     printReport(run, chiSquare);
     endCapture(run.channel);
+    checkCapturedOutput(run, kReportFile);
 
-    finishCapture(kMapFile, Replacements::Standard);
+    finishCapturedOutput(run, kMapFile, Replacements::Standard);
 }
 
 }  // namespace norvel

@@ -1,4 +1,5 @@
 #include "run/gps_input.h"
+#include "run/outputs.h"
 
 #include <algorithm>
 #include <optional>
@@ -89,6 +90,7 @@ void writeUnconnectedCount(Run& run) {
     run.channel.printLine(numberText(run.vars.vcount2));
     run.channel.openCaptureFile("");
     run.channel.setCapture(false);
+    checkCapturedOutput(run, "nonconn");
 }
 
 }  // namespace
@@ -142,9 +144,16 @@ void writeTrackRows(Run& run) {
     writeUnconnectedCount(run);
 }
 
-void finishGpsInput(Run& /*run*/) {
+// The second half of the run is built from this file alone: without it the
+// run cannot do its job.
+void finishGpsInput(Run& run) {
     eraseFile(kGpsInputFile);
-    finishCapture(kGpsInputFile, Replacements::Gps);
+    if (run.channel.captureFailed(kCaptureFile) || !finishCapture(kGpsInputFile, Replacements::Gps)) {
+        run.errors.report(RunError{ErrorCode::CannotWriteOutput,
+                                   "cannot write \"" + std::string(kGpsInputFile) +
+                                       "\": the city table is built from it",
+                                   Severity::Fatal, std::string(kGpsInputFile)});
+    }
 }
 
 }  // namespace norvel

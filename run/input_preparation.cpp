@@ -1,6 +1,7 @@
 // Phases 1 to 3: the normalised geocoder copy, the co-occurrence matrix
 // (diagonal and export) and the sibling tables with their word counts.
 #include "run/input_preparation.h"
+#include "run/outputs.h"
 
 #include <optional>
 #include <set>
@@ -142,7 +143,7 @@ void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countr
 // copy that cannot be written ends the run before any output is replaced.
 void normaliseGeocoderOutput(Run& run) {
     if (normaliseLineEnds("geo.txt", "geo2.txt")) return;
-    run.errors.report(RunError{ErrorCode::CannotWriteTable,
+    run.errors.report(RunError{ErrorCode::CannotWriteOutput,
                                "\"geo2.txt\" cannot be written: the places of \"geo.txt\" "
                                "cannot be read without it",
                                Severity::Fatal, "geo2.txt"});
@@ -161,12 +162,7 @@ void prepareCooccurrenceMatrix(Run& run) {
     zeroDiagonal(run, matrix);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    if (!finishCapture("coocc.txt", Replacements::Standard)) {
-        run.errors.report(RunError{ErrorCode::CannotWriteTable,
-                                   "\"coocc.txt\" cannot be written: the matrix export is not "
-                                   "made, an earlier file of that name stays as it was",
-                                   Severity::Recoverable, "coocc.txt"});
-    }
+    finishCapturedOutput(run, "coocc.txt", Replacements::Standard);
     run.engine.openTable("coocc");
 }
 

@@ -1,6 +1,7 @@
 // Each overlay is printed into the capture file line by line and finished
 // with every "&" removed. Names are written as the place table holds them.
 #include "run/kml_overlays.h"
+#include "run/outputs.h"
 
 #include <string>
 
@@ -127,7 +128,7 @@ void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLi
     printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapture(output, Replacements::Overlay);
+    finishCapturedOutput(run, output, Replacements::Overlay);
 }
 
 }  // namespace
@@ -152,7 +153,7 @@ void writeNetworkOverlay(Run& run) {
     printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapture("network.kml", Replacements::Overlay);
+    finishCapturedOutput(run, "network.kml", Replacements::Overlay);
 }
 
 }  // namespace norvel

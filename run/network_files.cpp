@@ -1,6 +1,7 @@
 // The two Pajek networks differ only in the direction of their vertical
 // axis; the place export is the table engine's comma-separated export.
 #include "run/network_files.h"
+#include "run/outputs.h"
 
 #include <string>
 
@@ -83,7 +84,7 @@ void writeNetwork(Run& run, std::string_view output, North north) {
     if (run.vars.vcoocc) printEdges(run);
     run.channel.printLine();
     endCapture(run.channel);
-    finishCapture(output, Replacements::Standard);
+    finishCapturedOutput(run, output, Replacements::Standard);
 }
 
 // Every "," of the field becomes a blank, in every record.
@@ -113,13 +114,13 @@ void writePlaceExport(Run& run) {
     replaceCommas(places, places.requireField("word"));
     if (!copyToDelimited(places, kCaptureFile)) {
         // The capture file still holds an earlier output: no copy of it.
-        run.errors.report(RunError{ErrorCode::CannotWriteTable,
+        run.errors.report(RunError{ErrorCode::CannotWriteOutput,
                                    std::string(kCaptureFile) +
                                        ": the place export cannot be written; rao.txt is not made",
                                    Severity::Recoverable, std::string(kCaptureFile)});
         return;
     }
-    finishCapture("rao.txt", Replacements::Standard);
+    finishExportedOutput(run, "rao.txt", Replacements::Standard);
 }
 
 }  // namespace norvel

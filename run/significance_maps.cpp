@@ -1,4 +1,5 @@
 #include "run/significance_maps.h"
+#include "run/outputs.h"
 
 #include <string>
 #include <string_view>
@@ -145,6 +146,7 @@ void writeLocationList(Run& run, WorkArea& cities, const CityFields& fields) {
         run.channel.printLine(row);
     }
     endCapture(run.channel);
+    checkCapturedOutput(run, kLocationList);
 }
 
 void writeSignificanceMap(Run& run, const MapPass& pass) {
@@ -157,7 +159,7 @@ void writeSignificanceMap(Run& run, const MapPass& pass) {
     }
     endCapture(run.channel);
     if (pass.withLocationList) writeLocationList(run, cities, fields.city);
-    finishCapture(pass.output, Replacements::Standard);
+    finishCapturedOutput(run, pass.output, Replacements::Standard);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(GeocoderCopy, ACopyThatCannotBeWrittenEndsTheRunNamingIt) {
 
     ASSERT_EQ(phase.errors.errors.size(), 1u);
     const RunError& error = phase.errors.errors[0];
-    EXPECT_EQ(error.code, ErrorCode::CannotWriteTable);
+    EXPECT_EQ(error.code, ErrorCode::CannotWriteOutput);
     EXPECT_EQ(error.severity, Severity::Fatal);
     EXPECT_TRUE(mentions(error.text, "geo2.txt")) << error.text;
 }
@@ -133,7 +133,7 @@ TEST(CooccurrenceMatrix, AnExportThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 
     ASSERT_EQ(phase.errors.errors.size(), 1u);
     const RunError& error = phase.errors.errors[0];
-    EXPECT_EQ(error.code, ErrorCode::CannotWriteTable);
+    EXPECT_EQ(error.code, ErrorCode::CannotWriteOutput);
     EXPECT_EQ(error.severity, Severity::Recoverable);
     EXPECT_TRUE(mentions(error.text, "coocc.txt")) << error.text;
     EXPECT_TRUE(phase.run.vars.vcoocc);

@@ -1,0 +1,26 @@
+// Text outputs that cannot be written are reported, never taken for made:
+// the run goes on, and an earlier file of that name stays as it was.
+#pragma once
+
+#include <string_view>
+
+#include "run/formats/finishing_copy.h"
+#include "run/run.h"
+
+namespace norvel {
+
+// The finishing copy of an output whose lines were printed into the
+// capture file "temp.txt": not made, and reported, when the capture file
+// lost lines or the output cannot be written.
+void finishCapturedOutput(Run& run, std::string_view output, Replacements replacements);
+
+// The finishing copy of an output that "temp.txt" holds by other means
+// (the place export): reported when the output cannot be written.
+void finishExportedOutput(Run& run, std::string_view output, Replacements replacements);
+
+// For an output captured under its own name ("nonconn", "chisq.txt",
+// "stata.txt"), after its capture ends: reported when it could not be
+// created or lost lines.
+void checkCapturedOutput(Run& run, std::string_view name);
+
+}  // namespace norvel
