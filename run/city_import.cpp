@@ -88,7 +88,14 @@ std::string cleanCityName(std::string_view name) {
     return name.empty() ? std::string(" ") : std::string(name);
 }
 
-void normaliseGpsInput(Run& /*run*/) { normaliseLineEnds("inp_gps.txt", "inp2.txt"); }
+// The second half of the run builds its cities from this copy alone: one
+// that cannot be written ends the run rather than leave it without cities.
+void normaliseGpsInput(Run& run) {
+    if (normaliseLineEnds("inp_gps.txt", "inp2.txt")) return;
+    run.errors.report(RunError{ErrorCode::CannotWriteOutput,
+                               "\"inp2.txt\" cannot be written: the city table is built from it",
+                               Severity::Fatal, "inp2.txt"});
+}
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;

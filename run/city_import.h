@@ -9,7 +9,8 @@
 
 namespace norvel {
 
-// Phase 17: "inp_gps.txt" copied to "inp2.txt" with CR LF line ends.
+// Phase 17: "inp_gps.txt" copied to "inp2.txt" with CR LF line ends; a copy
+// that cannot be written ends the run (reported).
 void normaliseGpsInput(Run& run);
 // Phase 18: the GPS row table "lines.dbf" in area 1, one record per line.
 void importGpsRows(Run& run);

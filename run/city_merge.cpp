@@ -9,6 +9,7 @@
 #include "run/formats/capture.h"
 #include "run/formats/finishing_copy.h"
 #include "run/formats/number_text.h"
+#include "run/outputs.h"
 #include "run/text.h"
 
 namespace norvel {
@@ -150,7 +151,7 @@ void writePercentileMap(Run& run) {
         run.channel.printLine(waypointRow(cities, latit, longit, city, desc, percrank, width));
     });
     endCapture(run.channel);
-    finishCapture("ucities.txt", Replacements::Standard);
+    finishCapturedOutput(run, "ucities.txt", Replacements::Standard);
 }
 
 }  // namespace norvel

@@ -17,7 +17,8 @@ void copyPlaceCountries(Run& run);
 void mergeCities(Run& run);
 // Phase 23: `width` (natural logarithm of `desc`) and `percrank`.
 void rankCities(Run& run);
-// Phase 24: "ucities.txt", one waypoint row per city in descending count.
+// Phase 24: "ucities.txt", one waypoint row per city in descending count;
+// a file that cannot be written is reported and the run goes on.
 void writePercentileMap(Run& run);
 
 // The colour band of a percentile rank as stored.

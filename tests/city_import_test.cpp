@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,17 +200,20 @@ TEST_F(CityImport, AHeaderRowAloneGivesNoCity) {
 }
 
 // Without track rows the parse runs to the end of the table; every row
-// after the header counts as a waypoint row, whatever its first column.
+// after the header counts as a waypoint row, whatever its first column
+// (a row that opens with a blank is no blank row).
 TEST_F(CityImport, WithoutTracksEveryRowAfterTheHeaderIsAWaypoint) {
     const std::string longRow = "W,1,2,Abc,number = 9," + std::string(200, 'z');
-    runPhases("anything\nW,1,2,Abc,number = 1,,\nX,5,6,Def,number=4,\n" + longRow);
+    runPhases("anything\nW,1,2,Abc,number = 1,,\nX,5,6,Def,number=4,\n W,7,8,Ghi,number = 2,\n" +
+              longRow);
     const TableFile lines = readTable("lines.dbf");
-    ASSERT_EQ(lines.records.size(), 4u);
+    ASSERT_EQ(lines.records.size(), 5u);
     EXPECT_EQ(lines.records[0], lineRecord("anything"));
-    EXPECT_EQ(lines.records[3], " " + longRow.substr(0, 150));
+    EXPECT_EQ(lines.records[4], " " + longRow.substr(0, 150));
     EXPECT_EQ(readTable("ucities.dbf").records,
               (std::vector<std::string>{cityRecord("1", "2", "Abc", "1"),
                                         cityRecord("5", "6", "Def", "4"),
+                                        cityRecord("7", "8", "Ghi", "2"),
                                         cityRecord("1", "2", "Abc", "9")}));
 }
 
@@ -230,6 +234,20 @@ TEST_F(CityImport, FieldOverflowsAreReportedAndLeaveWhatTheyLeave) {
     EXPECT_EQ(errors_.errors[1].code, ErrorCode::NumberTooWide);
     EXPECT_EQ(errors_.errors[2].code, ErrorCode::TextTooLong);
     for (const RunError& error : errors_.errors) EXPECT_EQ(error.severity, Severity::Recoverable);
+}
+
+// The city table is built from "inp2.txt" alone: a copy that cannot be
+// written ends the run instead of leaving it without cities.
+TEST_F(CityImport, AGpsCopyThatCannotBeWrittenEndsTheRunNamingIt) {
+    writeBytes("inp_gps.txt", kHeaderRow + "\nW,52.1,4.3,Leiden,number = 12,red,2.48,,");
+    std::filesystem::create_directory("inp2.txt");
+    writeBytes("inp2.txt/keep", "x");
+    norvel::Run run(console_, errors_);
+    EXPECT_THROW(normaliseGpsInput(run), RunEnded);
+    ASSERT_EQ(errors_.errors.size(), 1u);
+    EXPECT_EQ(errors_.errors[0].code, ErrorCode::CannotWriteOutput);
+    EXPECT_EQ(errors_.errors[0].severity, Severity::Fatal);
+    EXPECT_NE(errors_.errors[0].text.find("\"inp2.txt\""), std::string::npos) << errors_.errors[0].text;
 }
 
 struct SplitCase {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,7 +12,9 @@
 #include "platform/dbf_format.h"
 #include "run/city_import.h"
 #include "run/city_merge.h"
+#include "run/norvel.h"
 #include "run/run.h"
+#include "run/text.h"
 #include "support/dbf_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -284,12 +288,98 @@ TEST_F(CityMerge, AMergedCountTooWideIsReportedAndReadsZero) {
     EXPECT_EQ(errors_.errors[0].severity, Severity::Recoverable);
 }
 
+// A percentile map that cannot be written is reported; the run goes on and
+// the city table is complete.
+TEST_F(CityMerge, AMapThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    std::filesystem::create_directory("ucities.txt");
+    writeBytes("ucities.txt/keep", "x");
+    runPhases({{"Leiden", "Netherlands", "12"}});
+    ASSERT_EQ(errors_.errors.size(), 1u);
+    EXPECT_EQ(errors_.errors[0].code, ErrorCode::CannotWriteOutput);
+    EXPECT_EQ(errors_.errors[0].severity, Severity::Recoverable);
+    EXPECT_NE(errors_.errors[0].text.find("\"ucities.txt\""), std::string::npos) << errors_.errors[0].text;
+    EXPECT_EQ(counts(), std::vector<std::string>{"   12"});
+}
+
 // Names cut to 40 characters by the import merge when their cut names agree.
 TEST_F(CityMerge, NamesCutByTheImportMergeOnTheirCutName) {
     const std::string stem(40, 'L');
     runPhases({{stem + "one", "X", "2"}, {stem + "two", "X", "3"}});
     EXPECT_EQ(counts(), std::vector<std::string>{"    5"});
     EXPECT_EQ(errors_.errors.size(), 2u);
+}
+
+// The sample folder through the whole run: "lines.dbf" holds the non-blank
+// lines of "inp_gps.txt" in order, each city has the country of its own
+// place (phase 10 wrote it from the word), and the percentile map is exact.
+TEST(SampleCities, LinesCountriesAndPercentileMap) {
+    TempFolder folder;
+    std::filesystem::copy(std::filesystem::path(NORVEL_SOURCE_DIR) / "examples" / "sample",
+                          folder.path());
+    std::FILE* screen = std::tmpfile();
+    Console console(screen, false);
+    RecordingReporter errors;
+    {
+        norvel::Run run(console, errors, [] { return TableDate{2024, 5, 6}; });
+        norvel::norvel(run);
+    }
+    std::fclose(screen);
+    EXPECT_TRUE(errors.errors.empty());
+
+    std::vector<std::string> gpsLines;
+    std::istringstream gpsInput(readBytes("inp_gps.txt"));
+    for (std::string line; std::getline(gpsInput, line);) {
+        if (!line.empty()) gpsLines.push_back(" " + left(line, 150));
+    }
+    EXPECT_EQ(tableRecords("lines.dbf"), gpsLines);
+
+    std::vector<std::string> countries;
+    for (const std::string& record : tableRecords("ucities.dbf")) {
+        countries.push_back(std::string(trimRight(record.substr(61, 40))));
+    }
+    EXPECT_EQ(countries,
+              (std::vector<std::string>{
+                  "Netherlands", "Netherlands", "France", "United Kingdom", "Germany", "Spain",
+                  "Italy", "Sweden", "Austria", "Poland", "MA, United States", "NY, United States",
+                  "IL, United States", "CA, United States", "Canada", "Mexico", "Brazil",
+                  "Argentina", "Chile", "Japan", "China", "China", "South Korea", "Singapore",
+                  "India", "Iran", "South Africa", "Kenya", "Egypt", "Nigeria", "Australia",
+                  "New Zealand"}));
+
+    EXPECT_EQ(readBytes("ucities.txt"),
+              "type,latitude,longitude,name,desc,color,n,width,end_track\n"
+              "W,51.50735,-0.12776,London,number = 48,red,3.87,,\n"
+              "W,39.90421,116.40740,Beijing,number = 46,fuchsia,3.83,,\n"
+              "W,40.71278,-74.00597,New York,number = 36,pink,3.58,,\n"
+              "W,42.36008,-71.05888,Boston,number = 35,pink,3.56,,\n"
+              "W,48.85661,2.35222,Paris,number = 31,orange,3.43,,\n"
+              "W,35.68949,139.69171,Tokyo,number = 26,orange,3.26,,\n"
+              "W,31.23039,121.47370,Shanghai,number = 23,orange,3.14,,\n"
+              "W,52.52001,13.40495,Berlin,number = 21,orange,3.04,,\n"
+              "W,37.56654,126.97797,Seoul,number = 20,orange,3.00,,\n"
+              "W,40.41678,-3.70379,Madrid,number = 19,cyan,2.94,,\n"
+              "W,41.87811,-87.62980,Chicago,number = 18,cyan,2.89,,\n"
+              "W,37.87159,-122.27274,Berkeley,number = 16,cyan,2.77,,\n"
+              "W,-33.86882,151.20930,Sydney,number = 16,cyan,2.77,,\n"
+              "W,59.32932,18.06858,Stockholm,number = 14,cyan,2.64,,\n"
+              "W,48.20817,16.37382,Vienna,number = 12,cyan,2.48,,\n"
+              "W,43.65323,-79.38318,Toronto,number = 12,cyan,2.48,,\n"
+              "W,52.36757,4.90414,Amsterdam,number = 11,cyan,2.40,,\n"
+              "W,-23.55052,-46.63331,Sao Paulo,number = 11,cyan,2.40,,\n"
+              "W,12.97160,77.59456,Bangalore,number = 11,cyan,2.40,,\n"
+              "W,1.35208,103.81984,Singapore,number = 10,blue,2.30,,\n"
+              "W,-34.60368,-58.38156,Buenos Aires,number = 8,blue,2.08,,\n"
+              "W,41.90278,12.49637,Rome,number = 7,blue,1.95,,\n"
+              "W,52.22968,21.01223,Warsaw,number = 7,blue,1.95,,\n"
+              "W,-33.92487,18.42406,Cape Town,number = 7,blue,1.95,,\n"
+              "W,-36.84846,174.76333,Auckland,number = 6,blue,1.79,,\n"
+              "W,52.16011,4.49701,Leiden,number = 5,blue,1.61,,\n"
+              "W,-33.44889,-70.66927,Santiago,number = 5,blue,1.61,,\n"
+              "W,35.68920,51.38897,Tehran,number = 5,blue,1.61,,\n"
+              "W,30.04442,31.23571,Cairo,number = 5,blue,1.61,,\n"
+              "W,19.43261,-99.13321,Mexico City,number = 4,blue,1.39,,\n"
+              "W,6.52438,3.37921,Lagos,number = 3,blue,1.10,,\n"
+              "W,-1.29207,36.82195,Nairobi,number = 1,blue,0.00,,");
 }
 
 }  // namespace
