@@ -66,10 +66,10 @@ void DbfWriter::setText(int field, std::string_view value) {
 }
 
 void DbfWriter::setNumber(int field, double value) {
-    const DbfField& spec = fields_[field];
+    const DbfField& definition = fields_[field];
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "%*.*f", spec.width, spec.decimals, value);
-    if (n != spec.width) throw std::runtime_error("number too wide for " + spec.name);
+    const int n = std::snprintf(text, sizeof text, "%*.*f", definition.width, definition.decimals, value);
+    if (n != definition.width) throw std::runtime_error("number too wide for " + definition.name);
     std::copy(text, text + n, record_.begin() + offsets_[field]);
 }
 

@@ -118,10 +118,10 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
     fields_ = std::move(fields);
     int offset = 0;
     for (int i = 0; i < fieldCount(); ++i) {
-        const FieldSpec& spec = fields_[i];
-        refs_.push_back(FieldRef{i, offset, spec.width, spec.decimals, isNumericType(spec.type)});
-        offset += spec.width;
-        fieldByName_.emplace(upperCase(trimmedBlanks(spec.name)), i);  // the first of a name wins
+        const FieldSpec& definition = fields_[i];
+        refs_.push_back(FieldRef{i, offset, definition.width, definition.decimals, isNumericType(definition.type)});
+        offset += definition.width;
+        fieldByName_.emplace(upperCase(trimmedBlanks(definition.name)), i);  // the first of a name wins
     }
     recordLength_ = offset + 1;
     recordCount_ = recordCount;

@@ -257,9 +257,9 @@ void WorkArea::setNumber(FieldRef f, double value) {
 // bytes, so that the run may go on or end from a consistent table.
 void WorkArea::reportStore(Stored outcome, const FieldRef& f, std::string_view value) {
     if (outcome == Stored::Whole) return;
-    const FieldSpec& spec = state_->table->fieldSpec(f.index);
+    const FieldSpec& definition = state_->table->fieldSpec(f.index);
     const std::string where =
-        "field " + inQuotes(spec.name) + " of table " + inQuotes(state_->table->fileName());
+        "field " + inQuotes(definition.name) + " of table " + inQuotes(state_->table->fileName());
     switch (outcome) {
         case Stored::Cut:
             report(ErrorCode::TextTooLong, Severity::Recoverable,

@@ -52,14 +52,14 @@ protected:
         engine.selectArea(1);
         engine.createStructureTable("temp");
         WorkArea& structure = engine.current();
-        struct Spec { const char* name; const char* type; int width; int decimals; };
-        for (const Spec& spec : {Spec{"a", "n", 10, 5}, Spec{"b", "n", 10, 5}, Spec{"t", "c", 20, 0},
-                                 Spec{"u", "c", 5, 0}, Spec{"c", "n", 6, 0}}) {
+        struct Column { const char* name; const char* type; int width; int decimals; };
+        for (const Column& column : {Column{"a", "n", 10, 5}, Column{"b", "n", 10, 5}, Column{"t", "c", 20, 0},
+                                   Column{"u", "c", 5, 0}, Column{"c", "n", 6, 0}}) {
             structure.appendBlank();
-            structure.setText("FIELD_NAME", spec.name);
-            structure.setText("FIELD_TYPE", spec.type);
-            structure.setNumber("FIELD_LEN", wholeNumber(spec.width));
-            if (spec.decimals > 0) structure.setNumber("FIELD_DEC", wholeNumber(spec.decimals));
+            structure.setText("FIELD_NAME", column.name);
+            structure.setText("FIELD_TYPE", column.type);
+            structure.setNumber("FIELD_LEN", wholeNumber(column.width));
+            if (column.decimals > 0) structure.setNumber("FIELD_DEC", wholeNumber(column.decimals));
         }
         engine.createTableFrom("import", "temp");
     }
