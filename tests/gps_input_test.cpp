@@ -31,19 +31,10 @@ void writeGpsInput(Run& run) {
     finishGpsInput(run);
 }
 
-void openAmsterdamLeiden(Engine& engine) {
-    // Leiden's row holds 3 in Amsterdam's column; Leiden's column sums to 0.
-    testing::openMatrix(engine, Matrix{{"V1", "V2"}, {{0, 0}, {3, 0}}});
-    testing::openWordTable(engine, {{"AMSTERDAM, NETHERLANDS", 12, "V1"},
-                                    {"LEIDEN, NETHERLANDS", 3, "V2"}});
-    testing::openPlaceTable(engine, {Place::at(52.37022, 4.89517, "Amsterdam, Netherlands", "V1"),
-                                     Place::at(52.16017, 4.497, "Leiden, Netherlands", "V2")});
-}
-
 TEST(GpsInput, WorkedExampleWithTheCooccurrenceFlag) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     fixture.run.vars.vcoocc = true;
     writeGpsInput(fixture.run);
 
@@ -61,7 +52,7 @@ TEST(GpsInput, WorkedExampleWithTheCooccurrenceFlag) {
 TEST(GpsInput, WithoutTheFlagEveryWaypointIsOrangeAndThereAreNoTracks) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     testing::writeBytes("nonconn.txt", "older");
     writeGpsInput(fixture.run);
 

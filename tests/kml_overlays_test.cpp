@@ -90,20 +90,10 @@ void writeAllOverlays(Run& run) {
     writeNetworkOverlay(run);
 }
 
-// Amsterdam (12 words) and Leiden (3 words), linked by a cell of 3 in
-// Leiden's row, Amsterdam's column.
-void openAmsterdamLeiden(Engine& engine) {
-    testing::openMatrix(engine, Matrix{{"V1", "V2"}, {{0, 0}, {3, 0}}});
-    testing::openWordTable(engine, {{"AMSTERDAM, NETHERLANDS", 12, "V1"},
-                                    {"LEIDEN, NETHERLANDS", 3, "V2"}});
-    testing::openPlaceTable(engine, {Place::at(52.37022, 4.89517, "Amsterdam, Netherlands", "V1"),
-                                     Place::at(52.16017, 4.497, "Leiden, Netherlands", "V2")});
-}
-
 TEST(KmlOverlays, AmsterdamAndLeidenByteForByte) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     writeAllOverlays(fixture.run);
 
     const std::string amsterdam = "4.89517, 52.37022";
@@ -126,7 +116,7 @@ TEST(KmlOverlays, AmsterdamAndLeidenByteForByte) {
 TEST(KmlOverlays, EveryPrintedLineIsAlsoShownOnTheConsole) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     writeNetworkOverlay(fixture.run);
     EXPECT_EQ(fixture.consoleText(), "\n" + readBytes("network.kml"));
 }
@@ -270,7 +260,7 @@ TEST(KmlOverlays, AnEmptyPlaceTableGivesHeaderAndFooterOnly) {
 TEST(KmlOverlays, EachOverlayHoldsOnlyItsOwnCaptureAndReplacesAnOlderFile) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     testing::writeBytes("network.kml", std::string(5000, 'x'));
     writeCitiesOverlay(fixture.run);
     writeNetworkOverlay(fixture.run);

@@ -27,18 +27,10 @@ using testing::TempFolder;
 
 const std::string kTitle = "*Network of inter-city relations";
 
-void openAmsterdamLeiden(Engine& engine) {
-    testing::openMatrix(engine, Matrix{{"V1", "V2"}, {{0, 0}, {3, 0}}});
-    testing::openWordTable(engine, {{"AMSTERDAM, NETHERLANDS", 12, "V1"},
-                                    {"LEIDEN, NETHERLANDS", 3, "V2"}});
-    testing::openPlaceTable(engine, {Place::at(52.37022, 4.89517, "Amsterdam, Netherlands", "V1"),
-                                     Place::at(52.16017, 4.497, "Leiden, Netherlands", "V2")});
-}
-
 TEST(NetworkFiles, WorkedVertexLinesAndEdgesInBothFiles) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     fixture.run.vars.vcoocc = true;
     writePajekNetwork(fixture.run);
     writeVosviewerNetwork(fixture.run);
@@ -62,7 +54,7 @@ TEST(NetworkFiles, WorkedVertexLinesAndEdgesInBothFiles) {
 TEST(NetworkFiles, WithoutTheFlagThereIsNoEdgesSection) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     writePajekNetwork(fixture.run);
     const std::string file = readBytes("cities.paj");
     EXPECT_EQ(file.find("*Edges"), std::string::npos);
@@ -137,7 +129,7 @@ TEST(NetworkFiles, NameFillPositionsAndSizeFactors) {
 TEST(NetworkFiles, EachNetworkPhaseSetsTheDecimalsTo5) {
     TempFolder folder;
     PhaseRun fixture;
-    openAmsterdamLeiden(fixture.run.engine);
+    testing::openAmsterdamLeiden(fixture.run.engine);
     ASSERT_EQ(fixture.run.engine.decimals(), 2);
     writePajekNetwork(fixture.run);
     EXPECT_EQ(fixture.run.engine.decimals(), 5);

@@ -105,4 +105,11 @@ std::string linesOf(const std::vector<std::string>& lines) {
     return text;
 }
 
+void openAmsterdamLeiden(Engine& engine) {
+    openMatrix(engine, Matrix{{"V1", "V2"}, {{0, 0}, {3, 0}}});
+    openWordTable(engine, {{"AMSTERDAM, NETHERLANDS", 12, "V1"}, {"LEIDEN, NETHERLANDS", 3, "V2"}});
+    openPlaceTable(engine, {Place::at(52.37022, 4.89517, "Amsterdam, Netherlands", "V1"),
+                            Place::at(52.16017, 4.497, "Leiden, Netherlands", "V2")});
+}
+
 }  // namespace norvel::testing

@@ -69,6 +69,11 @@ void openWordTable(Engine& engine, const std::vector<Word>& words);
 // "coocc.dbf" open in area 1 at its first record.
 void openMatrix(Engine& engine, const Matrix& matrix);
 
+// Amsterdam (word count 12, "V1") and Leiden (3, "V2") as places 1 and 2,
+// linked by a cell of 3 in Leiden's row, Amsterdam's column; Leiden's
+// column sums to 0.
+void openAmsterdamLeiden(Engine& engine);
+
 // The date that fixture runs stamp into table headers.
 TableDate fixedDate();
 
