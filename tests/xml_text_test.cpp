@@ -67,8 +67,8 @@ TEST(XmlText, CharactersKeepUtf8AndReadOtherBytesAsWindows1252) {
         {"encoded surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0" + kEuro},
         {"above U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4" + kReplacement + kEuro + kEuro},
         {"lone continuation byte", "a\xbf", "a\xc2\xbf"},
-        {"forbidden control bytes dropped", std::string("a\x00" "b\x01\x08\x0b\x0c\x0e\x1a\x1f" "c", 11),
-         "abc"},
+        {"forbidden control bytes dropped",
+         std::string("a\x00" "b\x01\x08\x0b\x0c\x0e\x1a\x1f" "c", 11), "abc"},
         {"tab, line feed and carriage return kept", "a\tb\nc\rd", "a\tb\nc\rd"},
         {"U+FFFE and U+FFFF dropped", "a\xef\xbf\xbe" "b\xef\xbf\xbf" "c", "abc"},
     };
