@@ -1,5 +1,6 @@
-// Each overlay is printed into the capture file line by line and finished
-// with every "&" removed. Names are written as the place table holds them.
+// Each overlay is printed into the capture file line by line and finished.
+// Names go in as XML text without their "&" (the overlays have always
+// dropped it), so that every overlay is XML whatever bytes the names hold.
 #include "run/kml_overlays.h"
 #include "run/outputs.h"
 
@@ -8,6 +9,7 @@
 #include "run/formats/capture.h"
 #include "run/formats/finishing_copy.h"
 #include "run/formats/number_text.h"
+#include "run/formats/xml_text.h"
 #include "run/pair_scan.h"
 #include "run/place_values.h"
 #include "run/printed_lines.h"
@@ -17,6 +19,10 @@
 namespace norvel {
 
 namespace {
+
+// Only byte 26 is removed by the finishing copy: the names come without
+// "&" already, and the "&" of an escape such as "&lt;" must stay.
+constexpr Replacements kOverlayReplacements = Replacements::Standard;
 
 // Which of the partner's word readings names the line's second end.
 enum class PartnerWord { Trimmed, AsStored };
@@ -35,6 +41,21 @@ void printFooter(Channel& channel) {
     channel.printLine("</kml>");
     channel.printLine();
 }
+
+std::string withoutAmpersands(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c != '&') out += c;
+    }
+    return out;
+}
+
+// A name as the text of an element, and as the content of a CDATA section.
+std::string elementName(std::string_view name) {
+    return xmlElementText(withoutAmpersands(name));
+}
+std::string cdataName(std::string_view name) { return xmlCdataText(withoutAmpersands(name)); }
 
 // "longitude, latitude" of the place table's current record.
 std::string coordinates(const WorkArea& places, const PlaceFields& fields) {
@@ -56,7 +77,7 @@ void printPoints(Run& run, std::string_view iconLine, bool storeCounts) {
             << "       <Point>"
             << "         <coordinates>" + coordinates(places, fields) + "</coordinates>"
             << "       </Point>"
-            << "       <name>" + std::string(placeName(word, WithoutSeparator::Empty)) + "</name>"
+            << "       <name>" + elementName(placeName(word, WithoutSeparator::Empty)) + "</name>"
             << "       <Style>"
             << "         <IconStyle>"
             << "         <scale>" + numberText(sizeFactor(count, run.engine.decimals())) + "</scale>"
@@ -68,7 +89,7 @@ void printPoints(Run& run, std::string_view iconLine, bool storeCounts) {
 }
 
 struct LineEnd {
-    std::string name;
+    std::string name;  // as the content of the description's CDATA section
     std::string coordinates;
 };
 
@@ -105,13 +126,14 @@ void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
         run, start,
         [&](WorkArea& places) {
             out.print();
-            place.name = placeName(trimRight(places.text(fields.word)), WithoutSeparator::Empty);
+            place.name =
+                cdataName(placeName(trimRight(places.text(fields.word)), WithoutSeparator::Empty));
             place.coordinates = coordinates(places, fields);
         },
         [&](WorkArea& places, const Number& cell) {
             std::string_view word = places.text(fields.word);
             if (partnerWord == PartnerWord::Trimmed) word = trimRight(word);
-            const LineEnd partner{std::string(placeName(word, WithoutSeparator::Empty)),
+            const LineEnd partner{cdataName(placeName(word, WithoutSeparator::Empty)),
                                   coordinates(places, fields)};
             printLinePlacemark(out, place, partner,
                                naturalLog(cell + wholeNumber(1), run.engine.decimals()));
@@ -128,7 +150,7 @@ void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLi
     printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, output, Replacements::Overlay);
+    finishCapturedOutput(run, output, kOverlayReplacements);
 }
 
 }  // namespace
@@ -153,7 +175,7 @@ void writeNetworkOverlay(Run& run) {
     printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, "network.kml", Replacements::Overlay);
+    finishCapturedOutput(run, "network.kml", kOverlayReplacements);
 }
 
 }  // namespace norvel

@@ -241,6 +241,31 @@ TEST(KmlOverlays, NamesFromWordsWithoutSeparatorEndingInACommaOrHoldingAnAmpersa
                        cityLinks[3], cityLinks[4], cityLinks[5]}));
 }
 
+TEST(KmlOverlays, NamesOfAnyBytesAreWrittenAsXmlText) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine,
+                        Matrix{{"V1", "V2", "V3"}, {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}});
+    testing::openWordTable(fixture.run.engine, {});
+    // A Windows-1252 letter; "<", "&" and "]]>"; a control byte, and a "]]>"
+    // that only the removal of "&" forms.
+    testing::openPlaceTable(fixture.run.engine, {Place::at(1, 1, "M\xfcnchen, Deutschland", "V1"),
+                                                 Place::at(2, 2, "A<B & ]]>C, X", "V2"),
+                                                 Place::at(3, 3, "O\x01k]]&>, Y", "V3")});
+    writeAllOverlays(fixture.run);
+
+    const std::string munich = "M\xc3\xbcnchen", split = "]]]]><![CDATA[>";
+    const std::string c1 = "1.00000, 1.00000", c2 = "2.00000, 2.00000", c3 = "3.00000, 3.00000";
+    const Lines links[] = {line(munich + "---A<B  " + split + "C", "0.69", c1, c2),
+                           line(munich + "---Ok" + split, "0.69", c1, c3),
+                           line("A<B  " + split + "C---Ok" + split, "0.69", c2, c3)};
+    EXPECT_EQ(readBytes("cities.kml"),
+              overlay({point(c1, munich, "0.00", kMapIcon),
+                       point(c2, "A&lt;B  ]]&gt;C", "0.00", kMapIcon),
+                       point(c3, "Ok]]&gt;", "0.00", kMapIcon), links[0], links[1], links[2]}));
+    EXPECT_EQ(readBytes("network.kml"), overlay({links[0], links[1], links[2]}));
+}
+
 TEST(KmlOverlays, AnEmptyPlaceTableGivesHeaderAndFooterOnly) {
     TempFolder folder;
     PhaseRun fixture;
