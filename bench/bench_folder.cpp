@@ -1,5 +1,6 @@
 // Places are named City0001.. in 40 countries; every 25th is written the
-// US way ("City0025, MA, United States"). The geocoder file also holds
+// US way ("City0025, MA, United States"). The geocoder file lists them in
+// variable order or shuffled against it; it also holds
 // repeated places, places that match nothing and places at (0, 0), so that
 // the import's filters have work. Each place has 1 to 30 country-table
 // records, and its matrix column holds a symmetric share of linked pairs
@@ -7,7 +8,9 @@
 #include "bench/bench_folder.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 
@@ -41,19 +44,34 @@ PlaceText placeText(int place) {
 
 std::string varname(int place) { return "V" + std::to_string(place); }
 
-void writeGeocoderFile(const std::filesystem::path& file, int places, std::mt19937& random) {
+// The place on each line of the geocoder file, 1-based by line.
+std::vector<int> geocoderOrder(const BenchSize& size) {
+    std::vector<int> order(static_cast<std::size_t>(size.places) + 1, 0);
+    std::iota(order.begin() + 1, order.end(), 0 + 1);
+    if (size.order == GeocoderOrder::Shuffled) {
+        // A generator of its own: the tables are the same in either order.
+        std::mt19937 random(size.seed + 1);
+        std::shuffle(order.begin() + 1, order.end(), random);
+    }
+    return order;
+}
+
+void writeGeocoderFile(const std::filesystem::path& file, const BenchSize& size,
+                       std::mt19937& random) {
+    const std::vector<int> order = geocoderOrder(size);
     std::ofstream out(file, std::ios::binary);
     std::uniform_real_distribution<double> latitude(-55, 70), longitude(-180, 180);
     out << "latitude,longitude,name,desc,color\n";
     char line[160];
-    for (int place = 1; place <= places; ++place) {
+    for (int n = 1; n <= size.places; ++n) {
         std::snprintf(line, sizeof line, "%.5f,%.5f,\"%s\",,\n", latitude(random), longitude(random),
-                      placeText(place).display.c_str());
+                      placeText(order[static_cast<std::size_t>(n)]).display.c_str());
         out << line;
-        if (place % 40 == 0) {  // the same place geocoded again, and one that matches nothing
+        if (n % 40 == 0) {  // a place geocoded again, and one that matches nothing
             std::snprintf(line, sizeof line, "%.5f,%.5f,\"%s\",,\n", latitude(random),
-                          longitude(random), placeText(place / 2).display.c_str());
-            out << line << "12.5,4.25,\"Nowhere " << place << ", Atlantis\",,\n";
+                          longitude(random),
+                          placeText(order[static_cast<std::size_t>(n / 2)]).display.c_str());
+            out << line << "12.5,4.25,\"Nowhere " << n << ", Atlantis\",,\n";
             out << "0,0,\"Null Island\",,\n";
         }
     }
@@ -164,7 +182,7 @@ BenchFolder writeBenchFolder(const std::filesystem::path& folder, const BenchSiz
     std::filesystem::create_directories(folder);
     std::mt19937 random(size.seed);
     BenchFolder result;
-    writeGeocoderFile(folder / "geo.txt", size.places, random);
+    writeGeocoderFile(folder / "geo.txt", size, random);
     const std::vector<int> counts =
         writeCountryTable(folder / "vq1.dbf", size.places, random, result.countryRecords);
     writeWordTables(folder, size.places);

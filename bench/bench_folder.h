@@ -9,9 +9,14 @@
 
 namespace bench {
 
+// The order of the geocoder file's lines against the variable numbers: real
+// geocoder output follows the user's list of addresses, not the variables.
+enum class GeocoderOrder { Shuffled, Variable };
+
 struct BenchSize {
     int places = 2000;      // one variable per place: the matrix is places x places
     double density = 0.01;  // share of place pairs with a co-occurrence above 0
+    GeocoderOrder order = GeocoderOrder::Shuffled;
     unsigned seed = 20240315;
 };
 

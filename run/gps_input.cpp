@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/files.h"
 #include "run/formats/capture.h"
@@ -20,26 +22,55 @@ namespace {
 
 constexpr std::string_view kGpsInputFile = "inp_gps.txt";
 
-// The sum of the place's matrix column over every matrix record. A column
-// that cannot be read is reported and adds nothing.
-Number columnSum(Run& run, std::string_view varname, long placeRecord) {
-    WorkArea& matrix = run.engine.area(kMatrixArea);
-    Number sum = wholeNumber(0);
-    const std::optional<FieldRef> column = matrixColumn(matrix, varname);
-    if (!column) {
-        if (matrix.recordCount() > 0) {
-            reportUnreadableColumn(run, varname, placeRecord,
-                                   "its column sum is taken as 0 (an \"orange\" waypoint)");
+// The sums of the matrix columns that the places name, over every matrix
+// record, each added up in record order; read in one pass over the matrix.
+class ColumnSums {
+public:
+    ColumnSums(Run& run, WorkArea& places, const PlaceFields& fields)
+        : matrix_(run.engine.area(kMatrixArea)) {
+        const Table& table = matrix_.table();
+        for (long record = 1; record <= places.recordCount(); ++record) {
+            places.goToRecord(record);
+            const std::optional<FieldRef> column = matrixColumn(matrix_, places.text(fields.varname));
+            if (column && !sums_.contains(column->index)) {
+                columns_.push_back(*column);
+                sums_[column->index] = wholeNumber(0);
+            }
         }
-        matrix.goToRecord(0);
-        return sum;
+        for (long record = 1; record <= table.recordCount(); ++record) {
+            const std::string_view bytes = table.recordBytes(record);
+            for (const FieldRef& column : columns_) {
+                // A zero cell adds nothing to the sum, whose sign alone is used.
+                const std::string_view cell = bytes.substr(
+                    1 + static_cast<std::size_t>(column.offset), static_cast<std::size_t>(column.width));
+                if (!cellPlainlyZero(cell)) {
+                    Number& sum = sums_[column.index];
+                    sum = sum + table.number(record, column);
+                }
+            }
+        }
     }
-    for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
-        // A zero cell adds nothing to the sum, whose sign alone is used.
-        if (!cellPlainlyZero(matrix.text(*column))) sum = sum + matrix.number(*column);
+
+    // The place's column sum; a column that cannot be read is reported and
+    // adds nothing. Leaves the matrix at its end.
+    Number of(Run& run, std::string_view varname, long placeRecord) {
+        matrix_.goToRecord(0);
+        const std::optional<FieldRef> column = matrixColumn(matrix_, varname);
+        if (!column) {
+            if (matrix_.recordCount() > 0) {
+                reportUnreadableColumn(run, varname, placeRecord,
+                                       "its column sum is taken as 0 (an \"orange\" waypoint)");
+            }
+            return wholeNumber(0);
+        }
+        return sums_.at(column->index);
     }
-    return sum;
-}
+
+private:
+    WorkArea& matrix_;
+    std::vector<FieldRef> columns_;
+    std::unordered_map<int, Number> sums_;  // by field index
+};
 
 std::string latitudeLongitude(const WorkArea& places, const PlaceFields& fields) {
     return numberText(places.number(fields.latit)) + "," + numberText(places.number(fields.longit));
@@ -48,15 +79,15 @@ std::string latitudeLongitude(const WorkArea& places, const PlaceFields& fields)
 // The waypoint row of the place table's current record; rewrites its
 // `country` when its word text holds ", ". Gives whether it is "orange".
 bool printWaypointRow(Run& run, WorkArea& places, const PlaceFields& fields,
-                      WordCounts& wordCounts) {
+                      WordCounts& wordCounts, std::optional<ColumnSums>& columnSums) {
     const std::string wordText(trimRight(places.text(fields.word)));
     if (wordText.find(", ") != std::string::npos) {
         places.setText(fields.country, countryOfWord(wordText, fields.country.width));
     }
     const std::string_view name = trimLeft(placeName(wordText, WithoutSeparator::WholeText));
     const Number count = wordCounts.of(wordText);
-    const Number sum = run.vars.vcoocc
-                           ? columnSum(run, places.text(fields.varname), places.recordNumber())
+    const Number sum = columnSums
+                           ? columnSums->of(run, places.text(fields.varname), places.recordNumber())
                            : wholeNumber(0);
     const bool linked = sum.value > 0;
     run.channel.printLine("W," + latitudeLongitude(places, fields) + "," + std::string(name) +
@@ -114,9 +145,11 @@ void writeWaypointRows(Run& run) {
     WorkArea& places = run.engine.current();
     const PlaceFields fields = PlaceFields::of(places);
     WordCounts wordCounts(run);
+    std::optional<ColumnSums> columnSums;
+    if (run.vars.vcoocc) columnSums.emplace(run, places, fields);
     run.vars.vcount2 = wholeNumber(0);
     for (places.goTop(); !places.atEnd(); places.skipRecords()) {
-        if (printWaypointRow(run, places, fields, wordCounts)) {
+        if (printWaypointRow(run, places, fields, wordCounts, columnSums)) {
             run.vars.vcount2 = run.vars.vcount2 + wholeNumber(1);
         }
     }

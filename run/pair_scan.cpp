@@ -1,5 +1,8 @@
 #include "run/pair_scan.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,18 +14,6 @@ namespace norvel {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Each place's variable number, read once per pass: index r for record r,
-// and one more entry, 0, for the end of the table (a blank `varname`).
-std::vector<double> variableNumbers(WorkArea& places, FieldRef varname) {
-    const long count = places.recordCount();
-    std::vector<double> numbers(static_cast<std::size_t>(count) + 2, 0.0);
-    for (long record = 1; record <= count; ++record) {
-        places.goToRecord(record);
-        numbers[static_cast<std::size_t>(record)] = variableNumber(places.text(varname));
-    }
-    return numbers;
-}
 
 bool namesRecord(double number, long recordCount) {
     return number >= 1 && number <= static_cast<double>(recordCount);
@@ -36,40 +27,201 @@ bool plainlyNotAboveZero(std::string_view text) {
 
 std::string fileOf(WorkArea& area) { return area.alias() + ".dbf"; }
 
-// Visits the partners of one place, from `first` on, until a partner's
-// variable number names no matrix record; leaves the matrix at its end.
-// The place table stands on the place.
-void visitPartners(Run& run, WorkArea& places, WorkArea& matrix, std::string_view column,
-                   long first, const std::vector<double>& numbers, const PairAction& pairAction) {
-    const long place = places.recordNumber();
-    const long matrixRecords = matrix.recordCount();
-    std::optional<FieldRef> cellField;
-    for (long partner = first; namesRecord(numbers[static_cast<std::size_t>(partner)], matrixRecords);
-         ++partner) {
-        if (!cellField) {
-            cellField = matrixColumn(matrix, column);
-            if (!cellField) {
-                reportUnreadableColumn(run, column, place, "its pairs are not used");
-                break;
-            }
+// Each place's `varname` without trailing blanks, index r - 1 for record r.
+std::vector<std::string> varnamesOf(WorkArea& places) {
+    const FieldRef varname = places.requireField("varname");
+    const long count = places.recordCount();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (long record = 1; record <= count; ++record) {
+        places.goToRecord(record);
+        names.emplace_back(trimRight(places.text(varname)));
+    }
+    return names;
+}
+
+// Mixes 8 bytes at a time into four running sums, so that the fingerprint
+// of a large matrix costs little more than reading it once.
+class Fingerprint {
+public:
+    void add(std::string_view bytes) {
+        std::size_t at = 0;
+        for (; at + 32 <= bytes.size(); at += 32) {
+            for (int lane = 0; lane < 4; ++lane) mix(lane, word(bytes.data() + at + 8 * lane));
         }
-        matrix.goToRecord(static_cast<long>(numbers[static_cast<std::size_t>(partner)]));
-        if (plainlyNotAboveZero(matrix.text(*cellField))) continue;
-        const Number cell = matrix.number(*cellField);
-        if (cell.value > 0) {
-            places.goToRecord(partner);
-            pairAction(places, cell);
+        for (; at + 8 <= bytes.size(); at += 8) mix(0, word(bytes.data() + at));
+        std::uint64_t tail = bytes.size();
+        for (; at < bytes.size(); ++at) tail = (tail << 8) | static_cast<unsigned char>(bytes[at]);
+        mix(1, tail);
+    }
+    void add(std::uint64_t value) { mix(2, value); }
+    std::uint64_t value() const {
+        std::uint64_t h = 0;
+        for (std::uint64_t lane : lanes_) h = (h ^ lane) * kPrime + (h >> 29);
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+    static std::uint64_t word(const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    void mix(int lane, std::uint64_t w) {
+        std::uint64_t& h = lanes_[static_cast<std::size_t>(lane)];
+        h = ((h ^ w) * kPrime);
+        h ^= h >> 32;
+    }
+    std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
+};
+
+// The matrix's fields and every byte of its records: the pairs found stay
+// right while this is unchanged.
+std::uint64_t matrixFingerprint(WorkArea& matrix) {
+    const Table& table = matrix.table();
+    Fingerprint print;
+    print.add(static_cast<std::uint64_t>(table.recordCount()));
+    print.add(static_cast<std::uint64_t>(table.recordLength()));
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        const FieldSpec& spec = table.fieldSpec(f);
+        print.add(spec.name);
+        print.add((static_cast<std::uint64_t>(static_cast<unsigned char>(spec.type)) << 32) ^
+                  (static_cast<std::uint64_t>(spec.width) << 16) ^
+                  static_cast<std::uint64_t>(spec.decimals));
+    }
+    for (long record = 1; record <= table.recordCount(); ++record) {
+        print.add(table.recordBytes(record));
+    }
+    return print.value();
+}
+
+struct FoundPair {
+    long place;
+    long partner;
+    Number cell;
+};
+
+// Finds every pair of places (earlier i, later j) that a scan visits and
+// whose cell is greater than 0, reading the matrix once in record order:
+// j's row is the record of j's variable number; i runs over the earlier
+// places whose scan reaches j, that is, the places from the last one before
+// j whose variable number names no matrix record.
+void findLinkedPairs(WorkArea& matrix, LinkedPairs& links) {
+    const Table& table = matrix.table();
+    const long placeCount = static_cast<long>(links.varnames.size());
+    const long matrixRecords = table.recordCount();
+    links.places.assign(static_cast<std::size_t>(placeCount), PlaceLinks{});
+    links.pairs.clear();
+    auto at = [](long record) { return static_cast<std::size_t>(record - 1); };
+
+    // The matrix record of each place (0: none) and each place's column.
+    std::vector<long> row(static_cast<std::size_t>(placeCount) + 2, 0);
+    for (long record = 1; record <= placeCount; ++record) {
+        const double number = variableNumber(links.varnames[at(record)]);
+        if (namesRecord(number, matrixRecords)) {
+            row[static_cast<std::size_t>(record)] = static_cast<long>(number);
+        }
+        links.places[at(record)].column = matrixColumn(matrix, links.varnames[at(record)]);
+    }
+    for (long record = 1; record <= placeCount; ++record) {
+        PlaceLinks& place = links.places[at(record)];
+        place.ownRecord = row[static_cast<std::size_t>(record)] != 0;
+        place.nextRecord = row[static_cast<std::size_t>(record + 1)] != 0;
+    }
+
+    // The first earlier place whose scan reaches each place, and the places
+    // of each matrix record.
+    std::vector<long> firstPlace(static_cast<std::size_t>(placeCount) + 1, 1);
+    std::vector<long> byRow(static_cast<std::size_t>(matrixRecords) + 2, 0);
+    long lastWithoutRecord = 0;
+    for (long record = 1; record <= placeCount; ++record) {
+        const long r = row[static_cast<std::size_t>(record)];
+        if (r == 0) {
+            lastWithoutRecord = record;
+            continue;
+        }
+        firstPlace[static_cast<std::size_t>(record)] = std::max(lastWithoutRecord, 1L);
+        ++byRow[static_cast<std::size_t>(r) + 1];
+    }
+    for (std::size_t r = 1; r < byRow.size(); ++r) byRow[r] += byRow[r - 1];
+    std::vector<long> placesOfRow(static_cast<std::size_t>(byRow.back()));
+    {
+        std::vector<long> next(byRow.begin(), byRow.end() - 1);
+        for (long record = 1; record <= placeCount; ++record) {
+            const long r = row[static_cast<std::size_t>(record)];
+            if (r != 0) placesOfRow[static_cast<std::size_t>(next[static_cast<std::size_t>(r)]++)] = record;
         }
     }
-    matrix.goToRecord(0);  // outside 1..count: the end
+
+    std::vector<FoundPair> found;
+    for (long r = 1; r <= matrixRecords; ++r) {
+        const long begin = byRow[static_cast<std::size_t>(r)];
+        const long end = byRow[static_cast<std::size_t>(r) + 1];
+        if (begin == end) continue;
+        const std::string_view bytes = table.recordBytes(r);
+        const auto cellText = [&](const FieldRef& field) {
+            return bytes.substr(1 + static_cast<std::size_t>(field.offset),
+                                static_cast<std::size_t>(field.width));
+        };
+        for (long k = begin; k < end; ++k) {
+            const long partner = placesOfRow[static_cast<std::size_t>(k)];
+            PlaceLinks& self = links.places[at(partner)];
+            if (self.column && !plainlyNotAboveZero(cellText(*self.column))) {
+                self.selfCell = table.number(r, *self.column);
+            }
+            for (long place = firstPlace[static_cast<std::size_t>(partner)]; place < partner;
+                 ++place) {
+                const std::optional<FieldRef>& column = links.places[at(place)].column;
+                if (!column || plainlyNotAboveZero(cellText(*column))) continue;
+                const Number cell = table.number(r, *column);
+                if (cell.value > 0) found.push_back({place, partner, cell});
+            }
+        }
+    }
+
+    std::sort(found.begin(), found.end(), [](const FoundPair& a, const FoundPair& b) {
+        return a.place != b.place ? a.place < b.place : a.partner < b.partner;
+    });
+    links.pairs.reserve(found.size());
+    std::size_t next = 0;
+    for (long record = 1; record <= placeCount; ++record) {
+        PlaceLinks& place = links.places[at(record)];
+        place.firstPair = links.pairs.size();
+        for (; next < found.size() && found[next].place == record; ++next) {
+            links.pairs.push_back({found[next].partner, found[next].cell});
+        }
+        place.endPair = links.pairs.size();
+    }
+}
+
+// The linked pairs for the tables as they stand: those found by an earlier
+// pass when the places' variables and the matrix are unchanged since then,
+// otherwise found anew.
+const LinkedPairs& linkedPairs(Run& run, WorkArea& places, WorkArea& matrix) {
+    LinkedPairs& links = run.linkedPairs;
+    std::vector<std::string> varnames = varnamesOf(places);
+    const std::uint64_t print = matrixFingerprint(matrix);
+    if (links.found && links.varnames == varnames && links.matrixPrint == print) return links;
+    links = LinkedPairs{};
+    links.varnames = std::move(varnames);
+    links.matrixPrint = print;
+    findLinkedPairs(matrix, links);
+    links.found = true;
+    return links;
 }
 
 }  // namespace
 
 bool cellPlainlyZero(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos || text[first] == '*') return true;
-    return text.find_first_not_of(" 0.", first) == std::string_view::npos;
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at == text.size() || text[at] == '*') return true;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != ' ' && c != '0' && c != '.') return false;
+    }
+    return true;
 }
 
 double variableNumber(std::string_view varname) {
@@ -125,16 +277,30 @@ void forEachLinkedPair(Run& run, PartnerStart start, const PlaceStep& placeStep,
     const long placeCount = places.recordCount();
     if (placeCount > 0) {
         WorkArea& matrix = run.engine.area(kMatrixArea);
-        const FieldRef varname = places.requireField("varname");
-        const std::vector<double> numbers = variableNumbers(places, varname);
-        for (long place = 1; place <= placeCount; ++place) {
-            places.goToRecord(place);
+        const LinkedPairs& links = linkedPairs(run, places, matrix);
+        for (long record = 1; record <= placeCount; ++record) {
+            places.goToRecord(record);
             placeStep(places);
-            places.goToRecord(place);
-            const std::string column(trimRight(places.text(varname)));
-            const long first = start == PartnerStart::nextPlace ? place + 1 : place;
-            visitPartners(run, places, matrix, column, first, numbers, pairAction);
+            const PlaceLinks& place = links.places[static_cast<std::size_t>(record - 1)];
+            // The first partner's variable number must name a matrix record
+            // for the place's column to be read at all.
+            const bool samePlace = start == PartnerStart::samePlace;
+            if (!(samePlace ? place.ownRecord : place.nextRecord)) continue;
+            if (!place.column) {
+                reportUnreadableColumn(run, links.varnames[static_cast<std::size_t>(record - 1)],
+                                       record, "its pairs are not used");
+                continue;
+            }
+            if (samePlace && place.selfCell.value > 0) {
+                places.goToRecord(record);
+                pairAction(places, place.selfCell);
+            }
+            for (std::size_t k = place.firstPair; k < place.endPair; ++k) {
+                places.goToRecord(links.pairs[k].partner);
+                pairAction(places, links.pairs[k].cell);
+            }
         }
+        matrix.goToRecord(0);  // outside 1..count: the end
     }
     places.goToRecord(placeCount + 1);
 }

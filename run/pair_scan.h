@@ -27,6 +27,11 @@ using PairAction = std::function<void(WorkArea& places, const Number& cell)>;
 // number names no matrix record ends that place's partners. A place whose
 // column cannot be read (blank `varname`, no such field, not numeric) is
 // reported once, as recoverable, and none of its pairs is used.
+// The pairs are found once, in one pass over the matrix in record order,
+// and kept in the run; a later pass uses them while every place's `varname`
+// and every byte of the matrix are as they were, and finds them anew
+// otherwise. Each pass still runs its place steps, reports and pair actions
+// in scan order, with the place table on the place or the partner.
 // Ends with the place area selected, the place table at its end and, after
 // at least one place, the matrix at its end. The actions must not change
 // `varname`.

@@ -5,6 +5,7 @@ namespace norvel {
 void Run::clearAll() {
     engine.closeAllTables();
     vars = RunVariables{};
+    linkedPairs = LinkedPairs{};
     channel.setCapture(false);
     channel.openCaptureFile("");
 }

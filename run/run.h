@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/errors.h"
 #include "platform/number.h"
+#include "run/linked_pairs.h"
 
 namespace norvel {
 
@@ -31,6 +32,7 @@ struct Run {
     Channel channel;
     Engine engine;
     RunVariables vars;
+    LinkedPairs linkedPairs;  // the pair passes' shared finding
 
     // Closes every table, releases every run-wide variable and ends capture.
     void clearAll();

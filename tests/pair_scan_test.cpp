@@ -298,5 +298,99 @@ TEST(PairScan, AnUnreadableColumnIsReportedOncePerPlaceAndItsPairsAreNotUsed) {
     }
 }
 
+
+// Every step of a pass as the run sees it, reports included where they fall
+// among the actions.
+std::vector<std::string> passEvents(PhaseRun& fixture, PartnerStart start) {
+    std::vector<std::string> events;
+    std::size_t reported = fixture.errors.errors.size();
+    long place = 0;
+    const auto reportsSoFar = [&] {
+        for (; reported < fixture.errors.errors.size(); ++reported) {
+            events.push_back("report " + fixture.errors.errors[reported].text);
+        }
+    };
+    forEachLinkedPair(
+        fixture.run, start,
+        [&](WorkArea& places) {
+            reportsSoFar();
+            place = places.recordNumber();
+            events.push_back("place " + std::to_string(place));
+        },
+        [&](WorkArea& places, const Number& cell) {
+            reportsSoFar();
+            events.push_back("pair " + std::to_string(place) + "-" +
+                             std::to_string(places.recordNumber()) + " " + formatNumber(cell));
+        });
+    reportsSoFar();
+    return events;
+}
+
+// Places in an order unrelated to their variable numbers, as real geocoder
+// output comes: the pairs and reports are those of the scan in place order,
+// pass after pass, whatever the passes' partner starts.
+TEST(PairScan, PlacesOutOfVariableOrderGiveTheScansPairsAndReportsInEveryPass) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(5));
+    // Q2 names record 2 but no field; V9 names no record and no field.
+    testing::openPlaceTable(fixture.run.engine,
+                            placesWith({"V4", "Q2", "V1", "V5", "V9", "V3", "V2"}));
+    const std::string q2 =
+        "report coocc.dbf: no field \"Q2\" for the column of the place at record 2 of geo.dbf; "
+        "its pairs are not used";
+    const std::string v9 =
+        "report coocc.dbf: no field \"V9\" for the column of the place at record 5 of geo.dbf; "
+        "its pairs are not used";
+    // Cell = 10 * partner's variable + place's variable; V9 ends the scans
+    // of places 1 to 4 at record 5.
+    const std::vector<std::string> next = {
+        "place 1", "pair 1-2   24", "pair 1-3   14", "pair 1-4   54",
+        "place 2", q2,
+        "place 3", "pair 3-4   51",
+        "place 4",
+        "place 5", v9,
+        "place 6", "pair 6-7   23",
+        "place 7"};
+    const std::vector<std::string> same = {
+        "place 1", "pair 1-2   24", "pair 1-3   14", "pair 1-4   54",
+        "place 2", q2,
+        "place 3", "pair 3-4   51",
+        "place 4",
+        "place 5",  // its own number names no record: no cell read, no report
+        "place 6", "pair 6-7   23",
+        "place 7"};
+    for (int pass = 1; pass <= 3; ++pass) {
+        EXPECT_EQ(passEvents(fixture, PartnerStart::nextPlace), next) << "pass " << pass;
+        EXPECT_EQ(passEvents(fixture, PartnerStart::samePlace), same) << "pass " << pass;
+    }
+}
+
+// The pairs found by one pass are used by the next only while the matrix and
+// the places' variables are unchanged.
+TEST(PairScan, APassAfterAChangeOfTheMatrixOrOfAVarnameReadsTheTablesAnew) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
+
+    WorkArea& matrix = fixture.run.engine.area(kMatrixArea);
+    matrix.goToRecord(3);
+    matrix.setNumber("V1", wholeNumber(0));
+    matrix.goToRecord(1);
+    matrix.setNumber("V1", wholeNumber(7));  // the diagonal, read by samePlace only
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 21}, {2, 3, 32}}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs,
+              (std::vector<Visit>{{1, 1, 7}, {1, 2, 21}, {2, 3, 32}}));
+
+    WorkArea& places = fixture.run.engine.area(kPlaceArea);
+    places.goToRecord(2);
+    places.setText("varname", "V1");  // row 1 for place 2, column V1 for its partners
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs, (std::vector<Visit>{{1, 2, 7}}));
+}
+
 }  // namespace
 }  // namespace norvel
