@@ -29,10 +29,11 @@ void reportTextColumns(Run& run, const std::vector<FieldRef>& columns, WorkArea&
     for (const FieldRef& column : columns) {
         if (column.numeric) continue;
         const std::string name = matrix.fieldName(column.index + 1);
+        const char type = matrix.table().fieldSpec(column.index).type;
         run.errors.report(RunError{
             ErrorCode::CellNotReadable,
             "co-occurrence matrix \"" + std::string(kMatrixFile) + "\": column \"" + name +
-                "\" is a character field, not a number; its diagonal is left as it is "
+                "\" is " + fieldKindName(type) + ", not a number; its diagonal is left as it is "
                 "and its cells are exported as they stand",
             Severity::Recoverable, "column " + name + " of " + std::string(kMatrixFile)});
     }

@@ -7,6 +7,7 @@
 #include "run/city_import.h"
 #include "run/city_merge.h"
 #include "run/gps_input.h"
+#include "run/input_checks.h"
 #include "run/input_preparation.h"
 #include "run/kml_overlays.h"
 #include "run/network_files.h"
@@ -19,6 +20,7 @@
 namespace norvel {
 
 void norvel(Run& run) {
+    checkInputTables(run);            //    every input table checked before any change
     normaliseGeocoderOutput(run);     //  1 geo.txt -> geo2.txt
     prepareCooccurrenceMatrix(run);   //  2 co-occurrence flag, diagonal, coocc.txt
     prepareSiblingTables(run);        //  3 word, country and display tables; word counts

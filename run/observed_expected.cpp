@@ -1,6 +1,7 @@
 // Phases 25-26: observed and expected indicator sums per city.
 #include "run/observed_expected.h"
 
+#include "run/field_kinds.h"
 #include "run/text.h"
 
 namespace norvel {
@@ -19,22 +20,6 @@ struct Indicator {
 
 constexpr Indicator kI3{"i3f", "observed", "expected"};
 constexpr Indicator kR6{"r6f", "observed6", "expected6"};
-
-// A field the table must have with the given kind; anything else ends the
-// run with an error naming the file and the field.
-FieldRef requireKind(Engine& engine, WorkArea& area, std::string_view table,
-                     std::string_view name, bool numeric) {
-    const FieldRef field = area.requireField(name);
-    if (field.numeric != numeric) {
-        engine.errors().report(
-            {ErrorCode::NoSuchField,
-             std::string(table) + ": field " + std::string(name) + " is " +
-                 (field.numeric ? "numeric" : "not numeric") + ", a " +
-                 (numeric ? "numeric" : "character") + " field is needed",
-             Severity::Fatal, std::string(name) + " of " + std::string(table)});
-    }
-    return field;
-}
 
 Number sumOf(WorkArea& area, const FieldRef& field) {
     Number sum = wholeNumber(0);
@@ -57,8 +42,9 @@ Number openCountries(Engine& engine, const Indicator& indicator) {
     engine.selectArea(kCountryArea);
     engine.openTable("vq1");
     WorkArea& countries = engine.current();
-    requireKind(engine, countries, "vq1.dbf", "country", false);
-    const FieldRef source = requireKind(engine, countries, "vq1.dbf", indicator.source, true);
+    requireFieldFor(countries, engine.errors(), "vq1.dbf", "country", FieldUse::Text);
+    const FieldRef source =
+        requireFieldFor(countries, engine.errors(), "vq1.dbf", indicator.source, FieldUse::Number);
     countries.forEachRecord([&] { countries.recallRecord(); });
     const Number total = sumOf(countries, source);
     countries.createIndex("country", IndexKey::onField("country"));

@@ -8,6 +8,7 @@
 
 #include "platform/delimited_import.h"
 #include "platform/files.h"
+#include "run/input_checks.h"
 #include "run/input_tables.h"
 #include "run/text.h"
 
@@ -150,6 +151,7 @@ void importPlaces(Run& run) {
     WorkArea& places = run.engine.current();
     appendFromDelimited(places, "geo2.txt");
     dropHeaderAndOrigin(places);
+    if (places.recordCount() == 0) reportNoPlace(run);
     matchPlaces(run);
     run.engine.selectArea(kPlaceArea);
     keepOnePlacePerWord(places);

@@ -1,0 +1,45 @@
+#include "run/field_kinds.h"
+
+namespace norvel {
+
+std::string fieldKindName(char type) {
+    switch (type) {
+        case 'C': return "a character field";
+        case 'N': return "a numeric field";
+        case 'F': return "a float field";
+        case 'D': return "a date field";
+        case 'L': return "a logical field";
+        case 'M': return "a memo field";
+    }
+    const auto code = static_cast<unsigned char>(type);
+    if (code > 32 && code < 127) return "a field of type '" + std::string(1, type) + "'";
+    return "a field of type byte " + std::to_string(code);
+}
+
+bool servesUse(char type, FieldUse use) {
+    if (use == FieldUse::Number) return type == 'N' || type == 'F';
+    // Date and logical fields hold their values as characters, which the
+    // run reads like any text.
+    return type == 'C' || type == 'D' || type == 'L';
+}
+
+FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
+                         std::string_view fieldName, FieldUse use) {
+    const FieldRef field = area.requireField(fieldName);
+    // A missing field has been reported; when the run goes on, the reference
+    // names no field and reads as empty.
+    if (!area.hasTable() || !area.table().holds(field)) return field;
+    const char type = area.table().fieldSpec(field.index).type;
+    if (servesUse(type, use)) return field;
+    const std::string name(fieldName);
+    const std::string file(tableFile);
+    errors.report(RunError{
+        ErrorCode::NoSuchField,
+        "field \"" + name + "\" of table \"" + file + "\" is " + fieldKindName(type) +
+            "; the run needs " + (use == FieldUse::Number ? "a numeric" : "a character") +
+            " field there",
+        Severity::Fatal, name + " of " + file});
+    return field;
+}
+
+}  // namespace norvel

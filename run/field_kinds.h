@@ -1,0 +1,29 @@
+// The kinds of dBase fields as the run names them and uses them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+
+namespace norvel {
+
+// What the run does with a field's values: reads them as text (a character
+// field; date and logical fields read as their stored characters) or as
+// numbers (a numeric or float field).
+enum class FieldUse { Text, Number };
+
+// How messages name a field of the given dBase type: "a character field",
+// "a date field", "a memo field", "a field of type 'I'".
+std::string fieldKindName(char type);
+// Whether a field of the given dBase type can serve the use.
+bool servesUse(char type, FieldUse use);
+
+// The field of the table by name. A missing field, or one of a kind the use
+// cannot take, is a fatal error that names the table file, the field and
+// its kind; when the run goes on, the reference names no field or the
+// field as it is.
+FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
+                         std::string_view name, FieldUse use);
+
+}  // namespace norvel

@@ -1,0 +1,128 @@
+#include "run/input_checks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+#include "run/input_tables.h"
+
+namespace norvel {
+
+namespace {
+
+constexpr std::string_view kGeocoderFile = "geo.txt";
+
+struct TableShape {
+    long records = 0;
+    int fields = 0;
+};
+
+// Opens the table in its own area, checks the needed fields and closes it.
+// Empty when the table could not be opened and the run goes on.
+std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseName,
+                                     std::span<const NeededField> needed) {
+    Engine& engine = run.engine;
+    engine.selectArea(area);
+    engine.openTable(baseName);
+    WorkArea& table = engine.current();
+    if (!table.hasTable()) return std::nullopt;
+    const std::string file = withExtension(baseName, ".dbf");
+    for (const NeededField& field : needed) requireField(table, run.errors, file, field);
+    const TableShape shape{table.recordCount(), table.fieldCount()};
+    engine.closeTable();
+    return shape;
+}
+
+void reportNothingToRead(Run& run, const std::string& text, std::string_view file) {
+    run.errors.report(RunError{ErrorCode::NothingToRead, text, Severity::Recoverable,
+                               std::string(file)});
+}
+
+// One record per variable: the partners whose variable has no record end
+// the scans that reach them, so their links are never read.
+void reportShortMatrix(Run& run, const TableShape& matrix) {
+    if (matrix.records >= matrix.fields) return;
+    const long first = matrix.records + 1;
+    const std::string variables =
+        first == matrix.fields ? "variable " + std::to_string(first)
+                               : "variables " + std::to_string(first) + " to " +
+                                     std::to_string(matrix.fields);
+    reportNothingToRead(run,
+                        "co-occurrence matrix \"coocc.dbf\" has " +
+                            std::to_string(matrix.records) + " records for " +
+                            std::to_string(matrix.fields) + " variables: the links of " +
+                            variables + " are not read",
+                        "coocc.dbf");
+}
+
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Why the geocoder output gave no place.
+std::string whyNoPlace() {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(kGeocoderFile, failure);
+    if (status.type() == fs::file_type::not_found) {
+        return "cannot be read: " + lowerFirst(std::generic_category().message(ENOENT));
+    }
+    if (failure) return "cannot be read: " + lowerFirst(failure.message());
+    if (fs::is_directory(status)) return "is a folder, not a file";
+    errno = 0;
+    FileHandle file = openFile(kGeocoderFile);
+    if (!file.isOpen()) {
+        const int reason = errno;
+        return "cannot be read" +
+               (reason != 0 ? ": " + lowerFirst(std::generic_category().message(reason)) : "");
+    }
+    if (fs::file_size(kGeocoderFile, failure) == 0 && !failure) return "is empty";
+    return "holds no place: no line after its header row gives a position other than 0, 0";
+}
+
+}  // namespace
+
+void checkInputTables(Run& run) {
+    // Every table is opened and checked before any is used, so that a table
+    // that cannot serve ends the run while every input is as it was. The
+    // matrix comes last: the next phase opens it again at once, and the
+    // engine then takes it as it is.
+    checkTable(run, kWordArea, "words", kWordTableFields);
+    const std::optional<TableShape> countries =
+        checkTable(run, kCountryArea, "vq1", kCountryTableFields);
+    const std::optional<TableShape> display =
+        checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
+    std::optional<TableShape> matrix;
+    if (fileExists("coocc.dbf")) matrix = checkTable(run, kMatrixArea, "coocc", {});
+
+    if (countries && countries->records == 0) {
+        reportNothingToRead(run,
+                            "country table \"vq1.dbf\" has no record: no place can be matched "
+                            "to a word, so there is no place to map",
+                            "vq1.dbf");
+    }
+    if (display && display->records == 0) {
+        reportNothingToRead(run,
+                            "word display table \"words2.dbf\" has no record: no variable has a "
+                            "display text, so every place's word stays blank and only the "
+                            "first place is kept",
+                            "words2.dbf");
+    }
+    if (matrix) reportShortMatrix(run, *matrix);
+}
+
+void reportNoPlace(Run& run) {
+    reportNothingToRead(run,
+                        "geocoder output \"" + std::string(kGeocoderFile) + "\" " + whyNoPlace() +
+                            "; there is no place to map, and every map, network and city "
+                            "output is written without places",
+                        kGeocoderFile);
+}
+
+}  // namespace norvel

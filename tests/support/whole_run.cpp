@@ -1,0 +1,48 @@
+#include "support/whole_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "support/temp_folder.h"
+
+namespace norvel::testing {
+
+namespace fs = std::filesystem;
+
+FolderBytes folderBytes(const fs::path& folder) {
+    FolderBytes files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::string bytes = readBytes(entry.path());
+        if (entry.path().extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
+        files[entry.path().filename().string()] = std::move(bytes);
+    }
+    return files;
+}
+
+std::string folderDifferences(const FolderBytes& expected, const FolderBytes& actual) {
+    std::string out;
+    for (const auto& [name, bytes] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end()) {
+            out += name + " is missing\n";
+        } else if (found->second != bytes) {
+            out += name + " differs\n";
+        }
+    }
+    for (const auto& [name, bytes] : actual) {
+        if (!expected.contains(name)) out += name + " is not expected\n";
+    }
+    return out;
+}
+
+int runProgram(const std::string& program, const fs::path& folder,
+               const std::string& redirections) {
+    const std::string command =
+        "cd '" + folder.string() + "' && '" + program + "' " + redirections;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace norvel::testing
