@@ -93,7 +93,7 @@ void checkInputTables(Run& run) {
     // that cannot serve ends the run while every input is as it was. The
     // matrix comes last: the next phase opens it again at once, and the
     // engine then takes it as it is.
-    checkTable(run, kWordArea, "words", kWordTableFields);
+    const std::optional<TableShape> words = checkTable(run, kWordArea, "words", kWordTableFields);
     const std::optional<TableShape> countries =
         checkTable(run, kCountryArea, "vq1", kCountryTableFields);
     const std::optional<TableShape> display =
@@ -101,6 +101,13 @@ void checkInputTables(Run& run) {
     std::optional<TableShape> matrix;
     if (fileExists("coocc.dbf")) matrix = checkTable(run, kMatrixArea, "coocc", {});
 
+    if (words && words->records == 0) {
+        reportNothingToRead(run,
+                            "word table \"words.dbf\" has no record: no place can be matched "
+                            "to a word, so every place's word stays blank and only the first "
+                            "place is kept",
+                            "words.dbf");
+    }
     if (countries && countries->records == 0) {
         reportNothingToRead(run,
                             "country table \"vq1.dbf\" has no record: no place can be matched "

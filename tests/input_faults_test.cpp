@@ -180,6 +180,12 @@ TEST_F(InputFaults, AnInputThatGivesNothingToWorkOnIsReportedAndTheRunGoesOn) {
          1, {"\"geo.txt\"", "holds no place", "no place to map"}},
         {"vq1.dbf without records", [](const fs::path& w) { keepRecords(w / "vq1.dbf", 0); }, 1,
          {"\"vq1.dbf\"", "no record", "no place to map"}},
+        {"words.dbf without records (no matrix)",
+         [](const fs::path& w) {
+             keepRecords(w / "words.dbf", 0);
+             fs::remove(w / "coocc.dbf");
+         },
+         1, {"\"words.dbf\"", "no record", "only the first place is kept"}},
         {"words2.dbf without records", [](const fs::path& w) { keepRecords(w / "words2.dbf", 0); },
          1, {"\"words2.dbf\"", "no record", "only the first place is kept"}},
         {"a matrix of 20 records for 32 variables",
