@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/number.h"
 #include "platform/table.h"
 #include "platform/table_index.h"
@@ -27,6 +28,7 @@ public:
     bool hasTable() const;
     const std::string& alias() const;
     Table& table();  // reports NoTableInArea when empty
+    FileSystem& files() const;  // the engine's
 
     // Navigation. The record pointer runs from 1 to recordCount(); one past
     // the last (or any position outside 1..count) is the end, where every
@@ -139,7 +141,9 @@ class Engine {
 public:
     static constexpr int kAreaCount = 10;
 
-    explicit Engine(ErrorReporter& errors, Clock clock = systemDate);
+    // Every file the engine reads or writes goes through `files`.
+    explicit Engine(ErrorReporter& errors, Clock clock = systemDate,
+                    FileSystem& files = systemFiles());
     ~Engine();  // closes every table, writing what is pending
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -183,6 +187,7 @@ public:
                          std::string_view structureBaseName);
 
     ErrorReporter& errors();
+    FileSystem& files();
     TableDate today() const;
 
 private:
@@ -205,6 +210,7 @@ private:
 
     ErrorReporter& errors_;
     Clock clock_;
+    FileSystem& files_;
     int decimals_ = 2;
     bool showDeleted_ = true;
     int selected_ = 1;

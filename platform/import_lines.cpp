@@ -13,8 +13,8 @@ namespace {
 // after its line feed or when the buffer is full, whichever comes first.
 class LineReader {
 public:
-    LineReader(std::string_view fileName, std::size_t maxLineBytes)
-        : file_(openFile(fileName)), maxLineBytes_(maxLineBytes) {}
+    LineReader(FileSystem& files, std::string_view fileName, std::size_t maxLineBytes)
+        : file_(openFile(files, fileName)), maxLineBytes_(maxLineBytes) {}
 
     // The next line with its line end; false when the file is used up.
     bool next(std::string& line) {
@@ -73,7 +73,7 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
     std::size_t bufferSize = 1024;
     for (const FieldRef& field : fields) bufferSize += static_cast<std::size_t>(field.width) + 2;
 
-    LineReader reader(fileName, bufferSize - 1);
+    LineReader reader(area.files(), fileName, bufferSize - 1);
     std::string line;
     while (reader.next(line)) {
         area.appendBlank();

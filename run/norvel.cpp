@@ -9,6 +9,7 @@
 #include "run/gps_input.h"
 #include "run/input_preparation.h"
 #include "run/kml_overlays.h"
+#include "run/leftovers.h"
 #include "run/network_files.h"
 #include "run/observed_expected.h"
 #include "run/place_table.h"
@@ -19,6 +20,7 @@
 namespace norvel {
 
 void norvel(Run& run) {
+    removeLeftoverTemporaryFiles(run);  // what an interrupted run left
     normaliseGeocoderOutput(run);     //  1 geo.txt -> geo2.txt
     prepareCooccurrenceMatrix(run);   //  2 co-occurrence flag, diagonal, coocc.txt
     prepareSiblingTables(run);        //  3 word, country and display tables; word counts
@@ -63,10 +65,11 @@ void norvel(Run& run) {
     endRun(run);                      // 38
 }
 
-int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body) {
+int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
+               FileSystem& files) {
     int status = kCompleted;
     {
-        Run run(console, errors, std::move(clock));
+        Run run(console, errors, std::move(clock), files);
         try {
             body(run);
         } catch (const RunEnded&) {

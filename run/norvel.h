@@ -20,7 +20,8 @@ enum ExitStatus { kCompleted = 0, kCompletedWithErrors = 1, kEnded = 2 };
 // ended it. Every table written so far is complete on disk when it returns.
 // The body is the run itself; tests give smaller ones.
 using RunBody = std::function<void(Run&)>;
+// Every file call of the run goes through `files`.
 int runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
-               const RunBody& body = norvel);
+               const RunBody& body = norvel, FileSystem& files = systemFiles());
 
 }  // namespace norvel

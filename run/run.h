@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/engine.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/number.h"
 
 namespace norvel {
@@ -23,11 +24,16 @@ struct RunVariables {
 };
 
 struct Run {
-    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate)
-        : console(console), errors(errors), channel(console), engine(errors, std::move(clock)) {}
+    // Every file of the run is opened, created, written, flushed, renamed
+    // and removed through `files`.
+    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate,
+        FileSystem& files = systemFiles())
+        : console(console), errors(errors), files(files), channel(console, files),
+          engine(errors, std::move(clock), files) {}
 
     Console& console;
     ErrorReporter& errors;
+    FileSystem& files;
     Channel channel;
     Engine engine;
     RunVariables vars;
