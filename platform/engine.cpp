@@ -284,7 +284,16 @@ void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>
         report(created.code, Severity::Fatal, created.problem, file);
         return;
     }
+    created_.insert(created.table->path());
     current().install(std::move(created.table), std::string(baseName));
+}
+
+void Engine::dropChangesToEarlierFiles() {
+    lastClosed_.reset();
+    for (const auto& area : areas_) {
+        const std::shared_ptr<Table>& table = area->state_->table;
+        if (table && !created_.contains(table->path())) table->dropPendingChanges();
+    }
 }
 
 }  // namespace norvel

@@ -17,6 +17,7 @@ enum class ErrorCode {
     CellNotReadable = 8,   // a value that cannot be used where a number is needed
     BadArgument = 9,       // an engine call that the engine cannot carry out
     CannotWriteOutput = 10,  // a text output that cannot be written
+    CannotReadFile = 12,     // a text file that cannot be opened to be read
 };
 
 // Whether the run can do its job after the error. Where going on leaves a

@@ -278,6 +278,11 @@ void Table::keepIndex(std::shared_ptr<TableIndex> index) {
     indexes_[name] = std::move(index);
 }
 
+void Table::dropPendingChanges() {
+    changed_ = false;
+    for (auto& [name, index] : indexes_) index->fileStale = false;
+}
+
 std::vector<std::string> Table::writePending(TableDate today) {
     std::vector<std::string> problems;
     if (detached_) return problems;

@@ -134,6 +134,9 @@ public:
     void forgetIndexes() { indexes_.clear(); }
 
     bool hasPendingChanges() const { return changed_; }
+    // Forgets every change not yet written, of the table and of its
+    // indexes: the files stay as last written.
+    void dropPendingChanges();
     // The identity of the file when the table last read it whole or wrote
     // it; empty when unknown. While no change is pending and the file still
     // has this identity, the file holds exactly this table.

@@ -149,7 +149,7 @@ void writeTrackRows(Run& run) {
 void finishGpsInput(Run& run) {
     eraseFile(run.files, kGpsInputFile);
     const Status finished = run.channel.captureFailed(kCaptureFile)
-                                ? Status::failure(0, "write", kCaptureFile)
+                                ? run.channel.captureStatus(kCaptureFile)
                                 : finishCapture(run.files, kGpsInputFile, Replacements::Gps);
     if (!finished.ok()) {
         run.errors.report(RunError{ErrorCode::CannotWriteOutput,

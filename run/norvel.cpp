@@ -80,9 +80,12 @@ int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBo
             std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
             status = kEnded;
         }
-        // Whatever ended the run, every table written so far reaches the disk
-        // before the process ends. A failure here can only be reported.
+        // Whatever ended the run, every table it created reaches the disk
+        // before the process ends; an input changed in place stays as last
+        // written, never with a step half done. A failure here can only be
+        // reported.
         try {
+            if (status == kEnded) run.engine.dropChangesToEarlierFiles();
             run.clearAll();
         } catch (const RunEnded&) {
             status = kEnded;

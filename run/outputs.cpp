@@ -42,9 +42,10 @@ void finishExportedOutput(Run& run, std::string_view output, Replacements replac
 
 void checkCapturedOutput(Run& run, std::string_view name) {
     if (run.channel.captureFailed(name)) {
+        const Status failure = run.channel.captureStatus(name);
         reportUnwritten(run, name,
-                        "it could not be created or its lines could not all be written (" +
-                            run.channel.captureStatus(name).reason() + ")");
+                        "\"" + failure.subject() + "\" could not be created or its lines could "
+                        "not all be written (" + failure.reason() + ")");
     }
 }
 

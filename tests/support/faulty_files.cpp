@@ -2,15 +2,16 @@
 
 namespace norvel::testing {
 
-bool FaultyFiles::fails(FileCall kind) {
+bool FaultyFiles::fails(FileCall kind, std::string_view subject) {
     const long count = ++counts_[static_cast<std::size_t>(kind)];
     if (kind != kind_ || count != failAt_) return false;
     failed_ = true;
+    failedSubject_ = subject;
     return true;
 }
 
 Status FaultyFiles::open(std::string_view name, FileHandle& file) {
-    if (fails(FileCall::Open)) {
+    if (fails(FileCall::Open, name)) {
         file = FileHandle();
         return Status::failure(errorNumber_, "open", name);
     }
@@ -18,7 +19,7 @@ Status FaultyFiles::open(std::string_view name, FileHandle& file) {
 }
 
 Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& file) {
-    if (fails(FileCall::Create)) {
+    if (fails(FileCall::Create, name)) {
         file = FileHandle();
         return Status::failure(errorNumber_, "create", name);
     }
@@ -28,7 +29,7 @@ Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& fi
 // A failed write may have written part of the bytes, as a disk that fills
 // up does: the first half goes to the file.
 Status FaultyFiles::write(FileHandle& file, std::string_view bytes) {
-    if (fails(FileCall::Write)) {
+    if (fails(FileCall::Write, file.name())) {
         systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
         return Status::failure(errorNumber_, "write", file.name());
     }
@@ -36,17 +37,17 @@ Status FaultyFiles::write(FileHandle& file, std::string_view bytes) {
 }
 
 Status FaultyFiles::flush(FileHandle& file) {
-    if (fails(FileCall::Flush)) return Status::failure(errorNumber_, "flush", file.name());
+    if (fails(FileCall::Flush, file.name())) return Status::failure(errorNumber_, "flush", file.name());
     return systemFiles().flush(file);
 }
 
 Status FaultyFiles::rename(std::string_view from, std::string_view to) {
-    if (fails(FileCall::Rename)) return Status::failure(errorNumber_, "rename", to);
+    if (fails(FileCall::Rename, to)) return Status::failure(errorNumber_, "rename", to);
     return systemFiles().rename(from, to);
 }
 
 Status FaultyFiles::remove(std::string_view name) {
-    if (fails(FileCall::Remove)) return Status::failure(errorNumber_, "remove", name);
+    if (fails(FileCall::Remove, name)) return Status::failure(errorNumber_, "remove", name);
     return systemFiles().remove(name);
 }
 

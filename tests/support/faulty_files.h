@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -27,15 +29,18 @@ public:
     // Calls of the kind so far, the failed one included.
     long calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
     bool failed() const { return failed_; }
+    // The file named in the failed call.
+    const std::string& failedSubject() const { return failedSubject_; }
 
 private:
     // Counts the call; true when it is the one to fail.
-    bool fails(FileCall kind);
+    bool fails(FileCall kind, std::string_view subject);
 
     FileCall kind_ = FileCall::Open;
     long failAt_ = 0;  // 0: none fails
     int errorNumber_ = 0;
     bool failed_ = false;
+    std::string failedSubject_;
     std::array<long, 6> counts_{};
 };
 
