@@ -231,12 +231,16 @@ constexpr long kSpread = 50;
 #endif
 
 TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReported) {
+    long tried = 0;
     for (const Fault& fault : kFaults) {
         for (long k : callsToFail(fault.kind, kSpread)) {
             checkOneFault(fault, k);
             if (HasFatalFailure()) return;
+            ++tried;
         }
     }
+    std::printf("%ld failed calls tried\n", tried);
+    EXPECT_GE(tried, 6 * 12) << "the sweep must reach far into the run";
 }
 
 }  // namespace
