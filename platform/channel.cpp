@@ -18,7 +18,7 @@ std::string captureFileName(std::string_view name) {
 
 }  // namespace
 
-Channel::Channel(Console& console) : console_(console) {}
+Channel::Channel(Console& console, FileSystem& files) : console_(console), files_(files) {}
 
 void Channel::printLine(std::initializer_list<std::string_view> values) {
     line_.assign(1, '\n');
@@ -37,8 +37,11 @@ void Channel::writeLine(const std::string& line) {
     if (consoleOutput_) console_.write(line);
     // A line that cannot be written is remembered, so that an output made
     // from this capture file is not taken for complete.
-    if (capture_ && captureFile_.isOpen() && !writeFile(captureFile_, line)) {
-        failed_[captureName_] = true;
+    if (capture_ && captureFile_.isOpen()) {
+        if (Status written = files_.write(captureFile_, line); !written.ok()) {
+            Status& first = failed_[captureName_];
+            if (first.ok()) first = std::move(written);
+        }
     }
 }
 
@@ -49,13 +52,14 @@ void Channel::openCaptureFile(std::string_view name) {
         return;
     }
     captureName_ = captureFileName(name);
-    captureFile_ = createFile(captureName_);
-    failed_[captureName_] = !captureFile_.isOpen();
+    failed_[captureName_] = files_.create(captureName_, false, captureFile_);
 }
 
-bool Channel::captureFailed(std::string_view name) const {
+bool Channel::captureFailed(std::string_view name) const { return !captureStatus(name).ok(); }
+
+Status Channel::captureStatus(std::string_view name) const {
     const auto found = failed_.find(captureFileName(name));
-    return found != failed_.end() && found->second;
+    return found == failed_.end() ? Status() : found->second;
 }
 
 void Channel::setCapture(bool on) { capture_ = on; }
@@ -71,5 +75,7 @@ void Channel::clearScreen() { console_.clearScreen(); }
 void Channel::clearRegion(int row, int column) { console_.clearRegion(row, column); }
 
 Console& Channel::console() { return console_; }
+
+FileSystem& Channel::files() { return files_; }
 
 }  // namespace norvel

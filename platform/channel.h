@@ -14,7 +14,8 @@ namespace norvel {
 
 class Channel {
 public:
-    explicit Channel(Console& console);
+    // The capture file is created and written through `files`.
+    explicit Channel(Console& console, FileSystem& files = systemFiles());
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
@@ -33,6 +34,8 @@ public:
     // not be created, or a line could not be written to it, since it was
     // last opened.
     bool captureFailed(std::string_view name) const;
+    // The first failure of that capture file since it was last opened.
+    Status captureStatus(std::string_view name) const;
     void setConsoleOutput(bool on);
     bool consoleOutput() const;
 
@@ -40,13 +43,15 @@ public:
     void clearRegion(int row, int column);
 
     Console& console();
+    FileSystem& files();
 
 private:
     void writeLine(const std::string& line);
     Console& console_;
+    FileSystem& files_;
     FileHandle captureFile_;  // closed when the channel goes
     std::string captureName_;
-    std::map<std::string, bool, std::less<>> failed_;  // by capture file name
+    std::map<std::string, Status, std::less<>> failed_;  // by capture file name
     bool capture_ = false;
     bool consoleOutput_ = true;
     std::string line_;  // reused line buffer

@@ -50,9 +50,9 @@ void appendRecord(const WorkArea& area, const std::vector<FieldRef>& fields, std
 
 }  // namespace
 
-bool copyToDelimited(WorkArea& area, std::string_view fileName) {
+Status copyToDelimited(WorkArea& area, std::string_view fileName) {
     const std::vector<FieldRef> fields = allFields(area);
-    ReplacingFile file(fileName);
+    ReplacingFile file(area.files(), fileName);
     std::string pending;
     for (area.goTop(); !area.atEnd(); area.skipRecords()) {
         appendRecord(area, fields, pending);

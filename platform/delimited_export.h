@@ -7,14 +7,15 @@
 
 #include "platform/engine.h"
 
+#include "platform/status.h"
+
 namespace norvel {
 
 // Writes every record of the area's table, from the first in its controlling
 // order to the end, into the file, replacing it. Numbers are written as
 // their text with the field's decimals and without blanks; character values
 // without trailing blanks, between double quotes, with nothing escaped.
-// Leaves the table at its end. False (and the old file unchanged) when the
-// file cannot be written.
-bool copyToDelimited(WorkArea& area, std::string_view fileName);
+// Leaves the table at its end. A failure leaves the old file unchanged.
+Status copyToDelimited(WorkArea& area, std::string_view fileName);
 
 }  // namespace norvel

@@ -53,8 +53,8 @@ TableDate systemDate() {
     return TableDate{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
 }
 
-Engine::Engine(ErrorReporter& errors, Clock clock)
-    : errors_(errors), clock_(std::move(clock)), placeholder_(Table::detached()) {
+Engine::Engine(ErrorReporter& errors, Clock clock, FileSystem& files)
+    : errors_(errors), clock_(std::move(clock)), files_(files), placeholder_(Table::detached()) {
     for (int number = 1; number <= kAreaCount; ++number) {
         areas_.push_back(std::unique_ptr<WorkArea>(new WorkArea(*this, number)));
     }
@@ -119,6 +119,8 @@ WorkArea& Engine::current() { return *areas_[selected_ - 1]; }
 
 ErrorReporter& Engine::errors() { return errors_; }
 
+FileSystem& Engine::files() { return files_; }
+
 TableDate Engine::today() const { return clock_ ? clock_() : systemDate(); }
 
 void Engine::report(ErrorCode code, Severity severity, std::string text, std::string subject) {
@@ -166,7 +168,7 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
     std::shared_ptr<Table> closed = takeLastClosed(path);
     if (!table) table = std::move(closed);
     if (!table) {
-        Table::Outcome opened = Table::open(file);
+        Table::Outcome opened = Table::open(files_, file);
         if (!opened.table) {
             report(opened.code, Severity::Fatal, opened.problem, file);
             return;
@@ -224,7 +226,7 @@ void Engine::createTableFrom(std::string_view newBaseName, std::string_view stru
     const std::string structureFile = withExtension(structureBaseName, ".dbf");
     std::shared_ptr<Table> structure = openTableOf(Table::pathOf(structureFile));
     if (!structure) {
-        Table::Outcome opened = Table::open(structureFile);
+        Table::Outcome opened = Table::open(files_, structureFile);
         if (!opened.table) {
             report(opened.code, Severity::Fatal, opened.problem, structureFile);
             return;
@@ -277,12 +279,21 @@ void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>
     lastClosed_.reset();
     reportWriteProblems(current().release());
     closeEverywhere(Table::pathOf(file));
-    Table::Outcome created = Table::create(file, fields, today());
+    Table::Outcome created = Table::create(files_, file, fields, today());
     if (!created.table) {
         report(created.code, Severity::Fatal, created.problem, file);
         return;
     }
+    created_.insert(created.table->path());
     current().install(std::move(created.table), std::string(baseName));
+}
+
+void Engine::dropChangesToEarlierFiles() {
+    lastClosed_.reset();
+    for (const auto& area : areas_) {
+        const std::shared_ptr<Table>& table = area->state_->table;
+        if (table && !created_.contains(table->path())) table->dropPendingChanges();
+    }
 }
 
 }  // namespace norvel

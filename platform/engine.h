@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/number.h"
 #include "platform/table.h"
 #include "platform/table_index.h"
@@ -27,6 +29,8 @@ public:
     bool hasTable() const;
     const std::string& alias() const;
     Table& table();  // reports NoTableInArea when empty
+    FileSystem& files() const;  // the engine's
+    ErrorReporter& errors() const;  // the engine's
 
     // Navigation. The record pointer runs from 1 to recordCount(); one past
     // the last (or any position outside 1..count) is the end, where every
@@ -139,7 +143,9 @@ class Engine {
 public:
     static constexpr int kAreaCount = 10;
 
-    explicit Engine(ErrorReporter& errors, Clock clock = systemDate);
+    // Every file the engine reads or writes goes through `files`.
+    explicit Engine(ErrorReporter& errors, Clock clock = systemDate,
+                    FileSystem& files = systemFiles());
     ~Engine();  // closes every table, writing what is pending
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -170,6 +176,12 @@ public:
     // otherwise kept in memory until the table is closed (also by the
     // engine's end) or packed.
     void flushAll();
+    // For a run that an error ended: the tables whose files were there
+    // before this engine created them (the inputs changed in place) keep
+    // their files as last written, so that none is left with the changes of
+    // a step cut short; tables this engine created keep their changes, to
+    // be written when they are closed.
+    void dropChangesToEarlierFiles();
 
     // "<baseName>.dbf" with fields FIELD_NAME C10, FIELD_TYPE C1,
     // FIELD_LEN N3, FIELD_DEC N4, empty, open in the current area.
@@ -183,6 +195,7 @@ public:
                          std::string_view structureBaseName);
 
     ErrorReporter& errors();
+    FileSystem& files();
     TableDate today() const;
 
 private:
@@ -200,11 +213,14 @@ private:
     // since; either way the engine keeps it no longer.
     std::shared_ptr<Table> takeLastClosed(const std::filesystem::path& file);
 
+    // The files of the tables this engine created.
+    std::set<std::filesystem::path> created_;
     // The table that closeTable() let go last, all its changes written.
     std::shared_ptr<Table> lastClosed_;
 
     ErrorReporter& errors_;
     Clock clock_;
+    FileSystem& files_;
     int decimals_ = 2;
     bool showDeleted_ = true;
     int selected_ = 1;

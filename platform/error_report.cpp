@@ -115,9 +115,14 @@ void ConsoleErrorReporter::report(const RunError& error) {
         ++repeats.unshown;
         return;
     }
+    // The same failure met again while the run ends (the tables written at
+    // the end fail as they did before) was shown once already.
+    if (fatal && ended_ && !shownFatal_.insert(error.text).second) throw RunEnded{error};
+    if (fatal) shownFatal_.insert(error.text);
     if (interactive_) {
         switch (askInBox(error)) {
             case Answer::EndRun:
+                ended_ = true;
                 throw RunEnded{error};
             case Answer::GoOn:
                 return;
@@ -133,7 +138,8 @@ void ConsoleErrorReporter::report(const RunError& error) {
     }
     printReport(error);
     if (fatal) {
-        std::fputs("norvel: the run ends.\n", errorStream_);
+        if (!ended_) std::fputs("norvel: the run ends.\n", errorStream_);
+        ended_ = true;
         std::fflush(errorStream_);
         throw RunEnded{error};
     }

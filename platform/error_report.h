@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 #include <string>
 
@@ -52,6 +53,8 @@ private:
     bool interactive_;
     int inputFd_;
     int count_ = 0;
+    bool ended_ = false;              // "the run ends" was printed
+    std::set<std::string> shownFatal_;  // texts of the fatal errors shown
     std::map<std::pair<int, std::string>, Repeats> repeats_;  // key: code and subject
 };
 

@@ -18,6 +18,7 @@ enum class ErrorCode {
     BadArgument = 9,       // an engine call that the engine cannot carry out
     CannotWriteOutput = 10,  // a text output that cannot be written
     NothingToRead = 11,    // an input that gives the run nothing (or too little) to work on
+    CannotReadFile = 12,     // a text file that cannot be opened to be read
 };
 
 // Whether the run can do its job after the error. Where going on leaves a

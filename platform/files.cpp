@@ -1,11 +1,11 @@
-// Plain file calls on POSIX file descriptors, and files replaced whole
-// through a temporary file and a rename.
+// Plain file calls through a FileSystem, and files replaced whole through a
+// temporary file and a rename.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,19 +14,7 @@ namespace norvel {
 
 namespace {
 
-// Writes every byte, resuming after interruptions and partial writes.
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
+constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // Reads until n bytes came or the file ended; a failure ends the read.
 std::size_t readAll(int fd, char* buffer, std::size_t n) {
@@ -41,33 +29,23 @@ std::size_t readAll(int fd, char* buffer, std::size_t n) {
 }
 
 std::string randomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kSuffixLetters - 2);
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[pick(random)];
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) suffix += kSuffixLetters[pick(random)];
     return suffix;
 }
 
+// The file a symbolic link leads to, so that replacing it keeps the link;
+// any other name as it is.
+std::string replacedFile(const std::string& target) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(target, error)) return target;
+    const std::filesystem::path resolved = std::filesystem::canonical(target, error);
+    return error ? target : resolved.string();
+}
+
 }  // namespace
-
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
-void FileHandle::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
 
 bool fileExists(std::string_view name) {
     struct stat info {};
@@ -86,13 +64,20 @@ std::optional<FileIdentity> fileIdentity(std::string_view name) {
                         static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
 }
 
-FileHandle openFile(std::string_view name) {
-    return FileHandle(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
+Status openFile(FileSystem& files, std::string_view name, FileHandle& file) {
+    return files.open(name, file);
 }
 
-FileHandle createFile(std::string_view name) {
-    return FileHandle(
-        ::open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+FileHandle openFile(FileSystem& files, std::string_view name) {
+    FileHandle file;
+    files.open(name, file);
+    return file;
+}
+
+FileHandle createFile(FileSystem& files, std::string_view name) {
+    FileHandle file;
+    files.create(name, false, file);
+    return file;
 }
 
 std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n) {
@@ -100,18 +85,18 @@ std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n) {
     return readAll(handle.fd(), buffer, n);
 }
 
-bool writeFile(FileHandle& handle, std::string_view bytes) {
-    return handle.isOpen() && writeAll(handle.fd(), bytes.data(), bytes.size());
+Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes) {
+    return files.write(handle, bytes);
 }
 
-void writeFile(FileHandle& handle, std::string_view bytes, long n) {
-    if (n <= 0) return;
-    writeFile(handle, bytes.substr(0, static_cast<std::size_t>(n)));
+Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, long n) {
+    if (n <= 0) return {};
+    return writeFile(files, handle, bytes.substr(0, std::min(bytes.size(), static_cast<std::size_t>(n))));
 }
 
 void closeFile(FileHandle& handle) { handle.close(); }
 
-void eraseFile(std::string_view name) { ::unlink(std::string(name).c_str()); }
+Status eraseFile(FileSystem& files, std::string_view name) { return files.remove(name); }
 
 std::size_t BufferedReader::read(char* buffer, std::size_t n) {
     std::size_t given = 0;
@@ -133,9 +118,9 @@ std::size_t BufferedReader::read(char* buffer, std::size_t n) {
     return given;
 }
 
-bool readWholeFile(std::string_view name, std::string& contents) {
-    FileHandle file = openFile(name);
-    if (!file.isOpen()) return false;
+Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents) {
+    FileHandle file;
+    if (Status opened = files.open(name, file); !opened.ok()) return opened;
     contents.clear();
     struct stat info {};
     if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -145,64 +130,91 @@ bool readWholeFile(std::string_view name, std::string& contents) {
     for (;;) {
         const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
+        if (got < 0) return Status::failure(errno, "read", name);
+        if (got == 0) return {};
         contents.append(buffer, static_cast<std::size_t>(got));
     }
 }
 
-bool replaceFile(std::string_view name, std::string_view bytes) {
-    ReplacingFile file(name);
+Status replaceFile(FileSystem& files, std::string_view name, std::string_view bytes) {
+    ReplacingFile file(files, name);
     file.write(bytes);
     return file.commit();
 }
 
-ReplacingFile::ReplacingFile(std::string_view target) : target_(target) {
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = target_ + ".new-" + randomSuffix();
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+bool isTemporaryVersionOf(std::string_view candidate, std::string_view target) {
+    const std::size_t prefix = target.size() + kTemporaryMarker.size();
+    if (candidate.size() != prefix + kTemporarySuffixLength) return false;
+    if (!candidate.starts_with(target) || candidate.substr(target.size(), kTemporaryMarker.size()) != kTemporaryMarker) {
+        return false;
     }
-    if (fd_ < 0) temporary_.clear();
+    const std::string_view suffix = candidate.substr(prefix);
+    return suffix.find_first_not_of(std::string_view(kSuffixLetters)) == std::string_view::npos;
+}
+
+ReplacingFile::ReplacingFile(FileSystem& files, std::string_view target)
+    : files_(files), shownName_(target), target_(replacedFile(std::string(target))) {
+    for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
+        temporary_ = target_ + std::string(kTemporaryMarker) + randomSuffix();
+        status_ = files_.create(temporary_, true, file_);
+        if (!status_.ok() && status_.errorNumber() != EEXIST) break;
+    }
+    if (!file_.isOpen()) {
+        status_ = named(status_);
+        temporary_.clear();
+    }
 }
 
 ReplacingFile::~ReplacingFile() { discard(); }
 
+Status ReplacingFile::named(const Status& failure) const {
+    return Status::failure(failure.errorNumber(), "write", shownName_);
+}
+
 void ReplacingFile::write(std::string_view bytes) {
-    if (fd_ < 0 || failed_) return;
+    if (!file_.isOpen() || !status_.ok()) return;
     pending_.append(bytes);
     if (pending_.size() >= kChunk) writePending();
 }
 
 void ReplacingFile::writePending() {
-    if (fd_ >= 0 && !failed_ && !writeAll(fd_, pending_.data(), pending_.size())) failed_ = true;
+    if (file_.isOpen() && status_.ok() && !pending_.empty()) {
+        if (Status written = files_.write(file_, pending_); !written.ok()) status_ = named(written);
+    }
     pending_.clear();
 }
 
-bool ReplacingFile::commit() {
-    if (fd_ < 0) return false;
+Status ReplacingFile::commit() {
+    if (!file_.isOpen()) return status_;
     writePending();
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(fd_, old.st_mode & 07777);
+        ::fchmod(file_.fd(), old.st_mode & 07777);
     }
     // The bytes reach the disk before the name does, so that a crash leaves
     // either the old file or the whole new one.
-    const bool written = !failed_ && ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!written || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (status_.ok()) {
+        if (Status flushed = files_.flush(file_); !flushed.ok()) status_ = named(flushed);
+    }
+    if (!file_.close() && status_.ok()) status_ = Status::failure(errno, "write", shownName_);
+    if (status_.ok()) {
+        if (Status renamed = files_.rename(temporary_, target_); !renamed.ok()) {
+            status_ = Status::failure(renamed.errorNumber(), "replace", shownName_);
+        }
+    }
+    if (!status_.ok()) {
         discard();
-        return false;
+        return status_;
     }
     temporary_.clear();
-    return true;
+    return status_;
 }
 
+// The temporary file goes whatever happened; a failure to remove it is left
+// for the next run, which removes temporary files of the names it writes.
 void ReplacingFile::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    file_.close();
+    if (!temporary_.empty()) files_.remove(temporary_);
     temporary_.clear();
 }
 

@@ -1,4 +1,5 @@
-// Plain file calls. Bytes pass unchanged both ways; nothing is translated.
+// Plain file calls, all through a FileSystem. Bytes pass unchanged both
+// ways; nothing is translated.
 #pragma once
 
 #include <cstddef>
@@ -7,45 +8,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+#include "platform/status.h"
+
 namespace norvel {
 
-// A handle from openFile or createFile. A handle that could not be opened
-// is still usable: every read brings nothing and every write is dropped.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept;
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    void close();
-
-private:
-    int fd_ = -1;
-};
-
+// A regular file (or anything but a folder) of that name can be looked at.
 bool fileExists(std::string_view name);
-// For reading; a missing or unreadable file gives a handle that reads nothing.
-FileHandle openFile(std::string_view name);
+// For reading; a file that cannot be opened gives a handle that reads
+// nothing, and the status says why.
+Status openFile(FileSystem& files, std::string_view name, FileHandle& file);
+FileHandle openFile(FileSystem& files, std::string_view name);
 // Creates the file, or truncates an existing one, for writing.
-FileHandle createFile(std::string_view name);
+FileHandle createFile(FileSystem& files, std::string_view name);
 // Reads up to n bytes into the buffer; gives their number (0 at the end or
 // on failure).
 std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n);
-// Writes the bytes; gives false when they could not all be written (the
-// copies ignore it, the capture file remembers it).
-bool writeFile(FileHandle& handle, std::string_view bytes);
+// Writes every byte, or fails.
+Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes);
 // Writes the first n bytes (all of them when n is larger); nothing when n
 // is 0 or less.
-void writeFile(FileHandle& handle, std::string_view bytes, long n);
+Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, long n);
 void closeFile(FileHandle& handle);
 // Deletes the file; a missing file is no error.
-void eraseFile(std::string_view name);
+Status eraseFile(FileSystem& files, std::string_view name);
 
 // What tells one state of a file from another: the same identity means
 // the same file, unchanged (any write changes the change time).
@@ -63,11 +49,11 @@ struct FileIdentity {
 // Empty when the file cannot be looked at or is no regular file.
 std::optional<FileIdentity> fileIdentity(std::string_view name);
 
-// Reads a whole file; false when it cannot be read.
-bool readWholeFile(std::string_view name, std::string& contents);
+// Reads a whole file.
+Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents);
 // Replaces the file by the bytes: written to a temporary file beside it and
 // renamed over it, so that the old file is never left half-written.
-bool replaceFile(std::string_view name, std::string_view bytes);
+Status replaceFile(FileSystem& files, std::string_view name, std::string_view bytes);
 
 // Hands out a file's bytes in the small blocks a copy works in, reading the
 // file itself in large pieces: one system call per 64 KiB, not per block.
@@ -85,35 +71,50 @@ private:
     bool ended_ = false;
 };
 
+// The marker between a file's name and the random part of the name of its
+// temporary version: "NAME.new-" followed by kTemporarySuffixLength letters
+// or digits.
+inline constexpr std::string_view kTemporaryMarker = ".new-";
+inline constexpr std::size_t kTemporarySuffixLength = 8;
+// Whether `candidate` is the name of a temporary version of `target`.
+bool isTemporaryVersionOf(std::string_view candidate, std::string_view target);
+
 // A new version of a file, written piece by piece under a temporary name in
 // the same folder and put in the file's place by commit(), which keeps the
 // old file's permissions. Until then the old file stays as it was; a
-// version never committed is removed.
+// version never committed is removed. A target that is a symbolic link has
+// the file it leads to replaced, the link stays.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(std::string_view target);
+    ReplacingFile(FileSystem& files, std::string_view target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // False when the temporary file could not be created.
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
     // A failed write is remembered: commit() then keeps the old file.
     // Small pieces are gathered and written in large ones.
     void write(std::string_view bytes);
-    // True when every byte reached the disk and the file took the target's
-    // place; otherwise the target is left untouched.
-    bool commit();
+    // Ok when every byte reached the disk and the file took the target's
+    // place; otherwise the target is left untouched and the status names the
+    // target, what failed and why.
+    Status commit();
+    // The first failure so far.
+    const Status& status() const { return status_; }
 
 private:
     static constexpr std::size_t kChunk = 65536;
     void writePending();
     void discard();
+    Status named(const Status& failure) const;
+    FileSystem& files_;
     std::string pending_;
-    std::string target_;
+    std::string shownName_;  // as the caller named the target
+    std::string target_;     // the file that is replaced
     std::string temporary_;
-    int fd_ = -1;
-    bool failed_ = false;
+    FileHandle file_;
+    Status status_;
 };
 
 }  // namespace norvel

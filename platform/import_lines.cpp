@@ -1,5 +1,6 @@
 #include "platform/import_lines.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -13,8 +14,10 @@ namespace {
 // after its line feed or when the buffer is full, whichever comes first.
 class LineReader {
 public:
-    LineReader(std::string_view fileName, std::size_t maxLineBytes)
-        : file_(openFile(fileName)), maxLineBytes_(maxLineBytes) {}
+    LineReader(FileSystem& files, std::string_view fileName, std::size_t maxLineBytes)
+        : opened_(openFile(files, fileName, file_)), maxLineBytes_(maxLineBytes) {}
+
+    const Status& opened() const { return opened_; }
 
     // The next line with its line end; false when the file is used up.
     bool next(std::string& line) {
@@ -42,6 +45,7 @@ private:
     }
 
     FileHandle file_;
+    Status opened_;
     std::size_t maxLineBytes_;
     std::string block_;
     std::size_t position_ = 0;
@@ -73,7 +77,16 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
     std::size_t bufferSize = 1024;
     for (const FieldRef& field : fields) bufferSize += static_cast<std::size_t>(field.width) + 2;
 
-    LineReader reader(fileName, bufferSize - 1);
+    LineReader reader(area.files(), fileName, bufferSize - 1);
+    if (!reader.opened().ok() && reader.opened().errorNumber() != ENOENT) {
+        // A missing file adds nothing; one that is there but cannot be read
+        // would otherwise pass for a file without lines.
+        area.errors().report(RunError{ErrorCode::CannotReadFile,
+                                      "cannot import \"" + std::string(fileName) + "\": " +
+                                          reader.opened().reason(),
+                                      Severity::Fatal, std::string(fileName)});
+        return;
+    }
     std::string line;
     while (reader.next(line)) {
         area.appendBlank();

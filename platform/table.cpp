@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/dbf_format.h"
@@ -53,19 +53,18 @@ std::filesystem::path Table::pathOf(std::string_view fileName) {
 
 Table::~Table() = default;
 
-Table::Outcome Table::open(std::string_view fileName) {
+Table::Outcome Table::open(FileSystem& files, std::string_view fileName) {
     const std::string name(fileName);
-    if (!fileExists(name)) {
-        std::error_code ignored;
-        const bool folder = std::filesystem::is_directory(std::filesystem::path(name), ignored);
-        return {nullptr, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(name) + (folder ? ": it is a folder" : ": no such file")};
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(name), ignored)) {
+        return {nullptr, ErrorCode::CannotOpenTable, "cannot open table " + inQuotes(name) + ": it is a folder"};
     }
     const std::optional<FileIdentity> before = fileIdentity(name);
     std::string bytes;
-    if (!readWholeFile(name, bytes)) {
+    if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
         return {nullptr, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(name) + ": the file cannot be read"};
+                "cannot open table " + inQuotes(name) + ": " +
+                    (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason())};
     }
     dbf::LayoutReading reading = dbf::readLayout(bytes);
     if (!reading.layout) {
@@ -73,33 +72,33 @@ Table::Outcome Table::open(std::string_view fileName) {
                 "table " + inQuotes(name) + " is damaged: " + reading.problem};
     }
     std::shared_ptr<Table> table(new Table);
+    table->files_ = &files;
     table->fileName_ = name;
     table->path_ = pathOf(name);
     const dbf::Layout& layout = *reading.layout;
-    table->sizeOnDisk_ = bytes.size();
     // Known only when nothing changed the file while it was read.
     if (before && before == fileIdentity(name)) table->fileOnDisk_ = before;
     table->load(std::move(bytes), layout.headerLength, layout.recordCount, layout.fields);
     return {std::move(table), ErrorCode::CannotOpenTable, {}};
 }
 
-Table::Outcome Table::create(std::string_view fileName, const std::vector<FieldSpec>& fields,
-                             TableDate today) {
+Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
+                             const std::vector<FieldSpec>& fields, TableDate today) {
     const std::string name(fileName);
     if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
         return {nullptr, ErrorCode::BadArgument,
                 "cannot create table " + inQuotes(name) + ": " + problem};
     }
     std::shared_ptr<Table> table(new Table);
+    table->files_ = &files;
     table->fileName_ = name;
     table->path_ = pathOf(name);
     const std::string header = dbf::newHeader(fields, today);
     table->load(header, static_cast<int>(header.size()), 0, fields);
-    if (!replaceFile(table->path_.string(), header)) {
+    if (const Status written = replaceFile(files, table->path_.string(), header); !written.ok()) {
         return {nullptr, ErrorCode::CannotWriteTable,
-                "cannot write table " + inQuotes(name) + ": the file cannot be created"};
+                "cannot create table " + inQuotes(name) + ": " + written.reason()};
     }
-    table->sizeOnDisk_ = header.size();
     table->fileOnDisk_ = fileIdentity(table->path_.string());
     return {std::move(table), ErrorCode::CannotWriteTable, {}};
 }
@@ -133,8 +132,6 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
     bytes.erase(0, start);
     records_ = std::move(bytes);
     blankRecord_ = std::string(static_cast<std::size_t>(recordLength_), ' ');
-    dirty_.assign(static_cast<std::size_t>(recordCount), 0);
-    recordsOnDisk_ = recordCount;
 }
 
 std::optional<FieldRef> Table::findField(std::string_view name) const {
@@ -211,7 +208,7 @@ void Table::store(long recordNumber, const FieldRef& field, std::string_view byt
     char* target = fieldBytes(recordNumber, field);
     if (std::memcmp(target, bytes.data(), bytes.size()) == 0) return;
     std::memcpy(target, bytes.data(), bytes.size());
-    markChanged(recordNumber);
+    markChanged();
     for (auto& [name, index] : indexes_) {
         if (!index->usesField(field.index)) continue;
         if (index->openCount > 0 && index->inStep) {
@@ -228,18 +225,16 @@ void Table::setDeleted(long recordNumber, bool deleted) {
     const char wanted = deleted ? dbf::kDeletedMark : dbf::kLiveMark;
     if (mark == wanted) return;
     mark = wanted;
-    markChanged(recordNumber);
+    markChanged();
 }
 
-void Table::markChanged(long recordNumber) {
-    dirty_[recordNumber - 1] = 1;
+void Table::markChanged() {
     changed_ = true;
 }
 
 long Table::appendBlank() {
     records_ += blankRecord_;
     ++recordCount_;
-    dirty_.push_back(1);
     changed_ = true;
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0 && index->inStep) {
@@ -263,9 +258,7 @@ void Table::pack() {
     if (keptCount == recordCount_) return;
     records_ = std::move(kept);
     recordCount_ = keptCount;
-    dirty_.assign(static_cast<std::size_t>(keptCount), 0);
     changed_ = true;
-    rewriteWhole_ = true;
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0) {
             index->rebuild(*this);
@@ -285,15 +278,22 @@ void Table::keepIndex(std::shared_ptr<TableIndex> index) {
     indexes_[name] = std::move(index);
 }
 
+void Table::dropPendingChanges() {
+    changed_ = false;
+    for (auto& [name, index] : indexes_) index->fileStale = false;
+}
+
 std::vector<std::string> Table::writePending(TableDate today) {
     std::vector<std::string> problems;
     if (detached_) return problems;
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
-        const std::string problem =
-            rewriteWhole_ || !fileIsAsWritten() ? writeWhole() : writeInPlace();
-        fileOnDisk_ = problem.empty() ? fileIdentity(path_.string()) : std::nullopt;
-        if (!problem.empty()) problems.push_back("cannot write table " + inQuotes(fileName_) + ": " + problem);
+        const Status written = writeWhole();
+        fileOnDisk_ = written.ok() ? fileIdentity(path_.string()) : std::nullopt;
+        if (!written.ok()) {
+            problems.push_back("cannot write table " + inQuotes(fileName_) + ": " + written.reason() +
+                               (fileExists(path_.string()) ? "; an earlier file of that name stays as it was" : ""));
+        }
     }
     for (auto& [name, index] : indexes_) {
         if (!index->inStep || !index->fileStale) continue;
@@ -304,60 +304,17 @@ std::vector<std::string> Table::writePending(TableDate today) {
     return problems;
 }
 
-bool Table::fileIsAsWritten() const {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path_, error);
-    return !error && size == sizeOnDisk_;
-}
-
-std::string Table::writeWhole() {
-    ReplacingFile file(path_.string());
-    if (!file.isOpen()) return "no temporary file can be created beside it";
+// Always the whole file beside it, flushed and renamed over it: a write
+// that fails anywhere leaves the file as it was, never part old and part
+// new. The bytes are those an update in place would leave: the header as
+// read with its date and count, the records, and what followed them.
+Status Table::writeWhole() {
+    ReplacingFile file(*files_, path_.string());
     file.write(header_);
     file.write(records_);
     file.write(trailer_);
-    if (!file.commit()) return "the file cannot be replaced";
-    std::fill(dirty_.begin(), dirty_.end(), 0);
+    if (Status committed = file.commit(); !committed.ok()) return committed;
     changed_ = false;
-    rewriteWhole_ = false;
-    recordsOnDisk_ = recordCount_;
-    sizeOnDisk_ = header_.size() + records_.size() + trailer_.size();
-    return {};
-}
-
-// Only the records marked dirty, after appended records the bytes that
-// followed the records, and last the header's date and count: a write cut
-// short leaves the old count, which reads the file as it was, new records
-// aside.
-std::string Table::writeInPlace() {
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file) return "the file cannot be opened for writing";
-    const auto length = static_cast<std::size_t>(recordLength_);
-    for (std::size_t first = 0; first < dirty_.size();) {
-        if (!dirty_[first]) {
-            ++first;
-            continue;
-        }
-        std::size_t end = first;
-        while (end < dirty_.size() && dirty_[end]) ++end;
-        file.seekp(static_cast<std::streamoff>(header_.size() + first * length));
-        file.write(records_.data() + first * length, static_cast<std::streamsize>((end - first) * length));
-        first = end;
-    }
-    if (recordCount_ != recordsOnDisk_) {
-        file.seekp(static_cast<std::streamoff>(header_.size() + records_.size()));
-        file.write(trailer_.data(), static_cast<std::streamsize>(trailer_.size()));
-    }
-    file.flush();
-    if (!file) return "the file cannot be written";
-    file.seekp(1);
-    file.write(header_.data() + 1, 7);
-    file.flush();
-    if (!file) return "the file cannot be written";
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    changed_ = false;
-    recordsOnDisk_ = recordCount_;
-    sizeOnDisk_ = header_.size() + records_.size() + trailer_.size();
     return {};
 }
 

@@ -77,12 +77,12 @@ public:
     // Reads the whole file. A missing or unreadable file is CannotOpenTable;
     // a layout that does not hold together is DamagedTable; the file is
     // never changed by a failed open.
-    static Outcome open(std::string_view fileName);
+    static Outcome open(FileSystem& files, std::string_view fileName);
     // Writes a new, empty table (replacing any file of that name) through a
     // temporary file. Fields that no table can have are BadArgument; a file
     // that cannot be written is CannotWriteTable.
-    static Outcome create(std::string_view fileName, const std::vector<FieldSpec>& fields,
-                          TableDate today);
+    static Outcome create(FileSystem& files, std::string_view fileName,
+                          const std::vector<FieldSpec>& fields, TableDate today);
     // A table of no fields and no records that belongs to no file.
     static std::shared_ptr<Table> detached();
     // The absolute path that identifies a table file.
@@ -92,7 +92,8 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    const std::string& fileName() const { return fileName_; }       // as opened
+    const std::string& fileName() const { return fileName_; }
+    FileSystem& files() const { return *files_; }       // as opened
     const std::filesystem::path& path() const { return path_; }    // absolute
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
@@ -133,14 +134,18 @@ public:
     void forgetIndexes() { indexes_.clear(); }
 
     bool hasPendingChanges() const { return changed_; }
+    // Forgets every change not yet written, of the table and of its
+    // indexes: the files stay as last written.
+    void dropPendingChanges();
     // The identity of the file when the table last read it whole or wrote
     // it; empty when unknown. While no change is pending and the file still
     // has this identity, the file holds exactly this table.
     const std::optional<FileIdentity>& fileOnDisk() const { return fileOnDisk_; }
-    // Writes what changed since the last write: in place where only some
-    // records and the header's date and count changed, otherwise the whole
-    // file through a temporary file. Then the index files whose order
-    // changed. Gives the texts of the writes that failed.
+    // Writes the file when anything changed since the last write, whole
+    // through a temporary file: the date and count in the header, every
+    // other header byte and the bytes after the records as they were. Then
+    // the index files whose order changed. Gives the texts of the writes
+    // that failed; a file that failed stays as it was.
     std::vector<std::string> writePending(TableDate today);
 
 private:
@@ -153,11 +158,10 @@ private:
     }
     // Stores exactly `width` bytes; follows the indexes when they changed.
     void store(long recordNumber, const FieldRef& field, std::string_view bytes);
-    void markChanged(long recordNumber);
-    std::string writeWhole();
-    std::string writeInPlace();
-    bool fileIsAsWritten() const;
+    void markChanged();
+    Status writeWhole();
 
+    FileSystem* files_ = nullptr;  // every write of the file goes through it
     std::string fileName_;
     std::filesystem::path path_;
     bool detached_ = false;
@@ -172,12 +176,8 @@ private:
     std::string trailer_;  // bytes after the records (e.g. 0x1A), kept
     std::string blankRecord_;
 
-    // What differs from the file on disk.
+    // Whether the file on disk differs from the records held.
     bool changed_ = false;
-    bool rewriteWhole_ = false;
-    std::vector<std::uint8_t> dirty_;  // per record
-    long recordsOnDisk_ = 0;
-    std::uintmax_t sizeOnDisk_ = 0;
     std::optional<FileIdentity> fileOnDisk_;
 
     std::map<std::string, std::shared_ptr<TableIndex>, std::less<>> indexes_;

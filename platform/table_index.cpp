@@ -307,8 +307,8 @@ std::string TableIndex::fileBytes(const Table& table) const {
 }
 
 std::string TableIndex::writeFile(const Table& table) {
-    if (!replaceFile(file_.string(), fileBytes(table))) {
-        return "cannot write index " + inQuotes(file_.filename().string());
+    if (const Status written = replaceFile(table.files(), file_.string(), fileBytes(table)); !written.ok()) {
+        return "cannot write index " + inQuotes(file_.filename().string()) + ": " + written.reason();
     }
     fileStale = false;
     return {};

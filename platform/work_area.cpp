@@ -31,6 +31,10 @@ bool WorkArea::hasTable() const { return state_->table != nullptr; }
 
 const std::string& WorkArea::alias() const { return state_->alias; }
 
+FileSystem& WorkArea::files() const { return engine_->files(); }
+
+ErrorReporter& WorkArea::errors() const { return engine_->errors(); }
+
 Table& WorkArea::table() {
     if (!ready()) return *engine_->placeholder_;
     return *state_->table;

@@ -1,5 +1,6 @@
 // A work area's order: its indexes, the seek, packing and the loop over
 // every record.
+#include <cerrno>
 #include <string>
 
 #include "platform/engine.h"
@@ -68,10 +69,10 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     Table& table = *state_->table;
     const std::string file = withExtension(name, ".idx");
     std::string bytes;
-    if (!fileExists(file) || !readWholeFile(file, bytes)) {
+    if (const Status read = readWholeFile(files(), file, bytes); !read.ok()) {
         report(ErrorCode::CannotOpenTable, Severity::Fatal,
-               "cannot open index " + inQuotes(file) +
-                   (fileExists(file) ? ": the file cannot be read" : ": no such file"),
+               "cannot open index " + inQuotes(file) + ": " +
+                   (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason()),
                file);
         return nullptr;
     }

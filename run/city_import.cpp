@@ -91,19 +91,20 @@ std::string cleanCityName(std::string_view name) {
 // The second half of the run builds its cities from this copy alone: one
 // that cannot be written ends the run rather than leave it without cities.
 void normaliseGpsInput(Run& run) {
-    if (normaliseLineEnds("inp_gps.txt", "inp2.txt")) return;
+    const Status copied = normaliseLineEnds(run.files, "inp_gps.txt", "inp2.txt");
+    if (copied.ok()) return;
     run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                               "\"inp2.txt\" cannot be written: the city table is built from it",
+                               copied.toString() + "; the city table is built from \"inp2.txt\"",
                                Severity::Fatal, "inp2.txt"});
 }
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kRowArea);
-    eraseFile("temp.dbf");
+    eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
     appendFieldRow(engine.current(), kLineField);
-    eraseFile("lines.dbf");
+    eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
     appendFromFixed(engine.current(), "inp2.txt");
 }
@@ -116,7 +117,7 @@ void createCityTable(Run& run) {
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
     for (const FieldRow& row : kCityFields) appendFieldRow(structure, row);
-    eraseFile("ucities.dbf");
+    eraseFile(run.files, "ucities.dbf");
     engine.createTableFrom("ucities", "temp");
 }
 

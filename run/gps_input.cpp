@@ -180,11 +180,14 @@ void writeTrackRows(Run& run) {
 // The second half of the run is built from this file alone: without it the
 // run cannot do its job.
 void finishGpsInput(Run& run) {
-    eraseFile(kGpsInputFile);
-    if (run.channel.captureFailed(kCaptureFile) || !finishCapture(kGpsInputFile, Replacements::Gps)) {
+    eraseFile(run.files, kGpsInputFile);
+    const Status finished = run.channel.captureFailed(kCaptureFile)
+                                ? run.channel.captureStatus(kCaptureFile)
+                                : finishCapture(run.files, kGpsInputFile, Replacements::Gps);
+    if (!finished.ok()) {
         run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                                   "cannot write \"" + std::string(kGpsInputFile) +
-                                       "\": the city table is built from it",
+                                   finished.toString() + "; the city table is built from \"" +
+                                       std::string(kGpsInputFile) + "\"",
                                    Severity::Fatal, std::string(kGpsInputFile)});
     }
 }

@@ -66,8 +66,10 @@ std::string lowerFirst(std::string text) {
 }
 
 // Why the geocoder output gave no place.
-std::string whyNoPlace() {
+std::string whyNoPlace(Run& run) {
     namespace fs = std::filesystem;
+    const Status& unread = run.vars.geocoderRead;
+    if (!unread.ok() && unread.errorNumber() != ENOENT) return "cannot be read: " + unread.reason();
     std::error_code failure;
     const fs::file_status status = fs::status(kGeocoderFile, failure);
     if (status.type() == fs::file_type::not_found) {
@@ -75,13 +77,9 @@ std::string whyNoPlace() {
     }
     if (failure) return "cannot be read: " + lowerFirst(failure.message());
     if (fs::is_directory(status)) return "is a folder, not a file";
-    errno = 0;
-    FileHandle file = openFile(kGeocoderFile);
-    if (!file.isOpen()) {
-        const int reason = errno;
-        return "cannot be read" +
-               (reason != 0 ? ": " + lowerFirst(std::generic_category().message(reason)) : "");
-    }
+    FileHandle file;
+    const Status opened = openFile(run.files, kGeocoderFile, file);
+    if (!opened.ok()) return "cannot be read: " + opened.reason();
     if (fs::file_size(kGeocoderFile, failure) == 0 && !failure) return "is empty";
     return "holds no place: no line after its header row gives a position other than 0, 0";
 }
@@ -126,7 +124,7 @@ void checkInputTables(Run& run) {
 
 void reportNoPlace(Run& run) {
     reportNothingToRead(run,
-                        "geocoder output \"" + std::string(kGeocoderFile) + "\" " + whyNoPlace() +
+                        "geocoder output \"" + std::string(kGeocoderFile) + "\" " + whyNoPlace(run) +
                             "; there is no place to map, and every map, network and city "
                             "output is written without places",
                         kGeocoderFile);

@@ -143,10 +143,17 @@ void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countr
 // Without its copy the run would import no place and still complete: the
 // copy that cannot be written ends the run before any output is replaced.
 void normaliseGeocoderOutput(Run& run) {
-    if (normaliseLineEnds("geo.txt", "geo2.txt")) return;
+    Status copied = normaliseLineEnds(run.files, "geo.txt", "geo2.txt");
+    // A geocoder output that cannot be opened is taken as empty, as a missing
+    // one is: the run goes on without places and says why once it has none.
+    if (!copied.ok() && copied.subject() == "geo.txt") {
+        run.vars.geocoderRead = copied;
+        copied = replaceFile(run.files, "geo2.txt", "");
+    }
+    if (copied.ok()) return;
     run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                               "\"geo2.txt\" cannot be written: the places of \"geo.txt\" "
-                               "cannot be read without it",
+                               copied.toString() + "; the places of \"geo.txt\" cannot be read "
+                               "without \"geo2.txt\"",
                                Severity::Fatal, "geo2.txt"});
 }
 

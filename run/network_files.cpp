@@ -112,11 +112,11 @@ void writePlaceExport(Run& run) {
     WorkArea& places = run.engine.current();
     replaceCommas(places, places.requireField("postcode"));
     replaceCommas(places, places.requireField("word"));
-    if (!copyToDelimited(places, kCaptureFile)) {
+    if (const Status exported = copyToDelimited(places, kCaptureFile); !exported.ok()) {
         // The capture file still holds an earlier output: no copy of it.
         run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                                   std::string(kCaptureFile) +
-                                       ": the place export cannot be written; rao.txt is not made",
+                                   exported.toString() +
+                                       "; the place export cannot be written; rao.txt is not made",
                                    Severity::Recoverable, std::string(kCaptureFile)});
         return;
     }

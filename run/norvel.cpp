@@ -10,6 +10,7 @@
 #include "run/input_checks.h"
 #include "run/input_preparation.h"
 #include "run/kml_overlays.h"
+#include "run/leftovers.h"
 #include "run/network_files.h"
 #include "run/observed_expected.h"
 #include "run/place_table.h"
@@ -20,6 +21,7 @@
 namespace norvel {
 
 void norvel(Run& run) {
+    removeLeftoverTemporaryFiles(run);  // what an interrupted run left
     checkInputTables(run);            //    every input table checked before any change
     normaliseGeocoderOutput(run);     //  1 geo.txt -> geo2.txt
     prepareCooccurrenceMatrix(run);   //  2 co-occurrence flag, diagonal, coocc.txt
@@ -65,10 +67,11 @@ void norvel(Run& run) {
     endRun(run);                      // 38
 }
 
-int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body) {
+int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
+               FileSystem& files) {
     int status = kCompleted;
     {
-        Run run(console, errors, std::move(clock));
+        Run run(console, errors, std::move(clock), files);
         try {
             body(run);
         } catch (const RunEnded&) {
@@ -79,9 +82,12 @@ int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBo
             std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
             status = kEnded;
         }
-        // Whatever ended the run, every table written so far reaches the disk
-        // before the process ends. A failure here can only be reported.
+        // Whatever ended the run, every table it created reaches the disk
+        // before the process ends; an input changed in place stays as last
+        // written, never with a step half done. A failure here can only be
+        // reported.
         try {
+            if (status == kEnded) run.engine.dropChangesToEarlierFiles();
             run.clearAll();
         } catch (const RunEnded&) {
             status = kEnded;

@@ -17,10 +17,13 @@ enum ExitStatus { kCompleted = 0, kCompletedWithErrors = 1, kEnded = 2 };
 
 // Runs norvel() and gives the exit status: 0 when it completed without an
 // error report, 1 when it completed after at least one, 2 when an error
-// ended it. Every table written so far is complete on disk when it returns.
+// ended it. Every table the run created is complete on disk when it
+// returns; when an error ended it, the inputs changed in place are as last
+// written.
 // The body is the run itself; tests give smaller ones.
 using RunBody = std::function<void(Run&)>;
+// Every file call of the run goes through `files`.
 int runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
-               const RunBody& body = norvel);
+               const RunBody& body = norvel, FileSystem& files = systemFiles());
 
 }  // namespace norvel

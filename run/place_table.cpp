@@ -133,7 +133,7 @@ void keepOnePlacePerWord(WorkArea& places) {
 void createPlaceTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kPlaceArea);
-    eraseFile("temp.dbf");
+    eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
     WorkArea& structure = engine.current();
     for (const PlaceField& field : kPlaceFields) {

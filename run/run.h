@@ -6,7 +6,9 @@
 #include "platform/console.h"
 #include "platform/engine.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/number.h"
+#include "platform/status.h"
 #include "run/linked_pairs.h"
 
 namespace norvel {
@@ -21,14 +23,20 @@ struct RunVariables {
     Number r6f_tot;       // sum of r6f over the country table
     Number sobs;          // sum of observed over the city table
     Number sdesc;         // sum of desc over the city table (I3 per publication)
+    Status geocoderRead;  // why "geo.txt" could not be opened, if it could not
 };
 
 struct Run {
-    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate)
-        : console(console), errors(errors), channel(console), engine(errors, std::move(clock)) {}
+    // Every file of the run is opened, created, written, flushed, renamed
+    // and removed through `files`.
+    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate,
+        FileSystem& files = systemFiles())
+        : console(console), errors(errors), files(files), channel(console, files),
+          engine(errors, std::move(clock), files) {}
 
     Console& console;
     ErrorReporter& errors;
+    FileSystem& files;
     Channel channel;
     Engine engine;
     RunVariables vars;

@@ -131,7 +131,7 @@ std::string mapRow(const Run& run, const MapPass& pass, const WorkArea& cities,
 // "latitude;longitude;city" and one row per city in the map's order, written
 // as the capture file itself.
 void writeLocationList(Run& run, WorkArea& cities, const CityFields& fields) {
-    eraseFile(kLocationList);
+    eraseFile(run.files, kLocationList);
     run.channel.openCaptureFile(kLocationList);
     run.channel.setCapture(true);
     run.channel.printLine("latitude;longitude;city");

@@ -28,31 +28,31 @@ TEST(PlainFiles, ExistsEraseAndMissingFiles) {
     EXPECT_FALSE(fileExists("b.dbf"));
     EXPECT_FALSE(fileExists("folder.dbf"));
 
-    eraseFile("a.dbf");
-    eraseFile("a.dbf");  // missing: no error
+    eraseFile(systemFiles(), "a.dbf");
+    eraseFile(systemFiles(), "a.dbf");  // missing: no error
     EXPECT_FALSE(fileExists("a.dbf"));
 
-    FileHandle missing = openFile("b.dbf");
+    FileHandle missing = openFile(systemFiles(), "b.dbf");
     char buffer[4];
     EXPECT_EQ(readFile(missing, buffer, sizeof buffer), 0u);
-    writeFile(missing, "dropped");  // a handle that could not be opened takes nothing
+    writeFile(systemFiles(), missing, "dropped");  // a handle that could not be opened takes nothing
     std::string contents;
-    EXPECT_FALSE(readWholeFile("b.dbf", contents));
+    EXPECT_FALSE(readWholeFile(systemFiles(), "b.dbf", contents));
 }
 
 TEST(PlainFiles, ReadAndWriteBytesUnchanged) {
     TempFolder folder;
     writeBytes("old.txt", "a much longer older content");
-    FileHandle out = createFile("old.txt");  // truncates
-    writeFile(out, std::string("a\r\n\x1a\0b", 6));
-    writeFile(out, "xyz", 2);
-    writeFile(out, "xyz", 0);
-    writeFile(out, "xyz", -1);
-    writeFile(out, "xyz", 10);
+    FileHandle out = createFile(systemFiles(), "old.txt");  // truncates
+    writeFile(systemFiles(), out, std::string("a\r\n\x1a\0b", 6));
+    writeFile(systemFiles(), out, "xyz", 2);
+    writeFile(systemFiles(), out, "xyz", 0);
+    writeFile(systemFiles(), out, "xyz", -1);
+    writeFile(systemFiles(), out, "xyz", 10);
     closeFile(out);
     EXPECT_EQ(readBytes("old.txt"), std::string("a\r\n\x1a\0bxyxyz", 11));
 
-    FileHandle in = openFile("old.txt");
+    FileHandle in = openFile(systemFiles(), "old.txt");
     char buffer[8];
     EXPECT_EQ(readFile(in, buffer, 8), 8u);
     EXPECT_EQ(readFile(in, buffer, 8), 3u);  // fewer at the end
@@ -65,11 +65,11 @@ TEST(ReplaceFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     using std::filesystem::perms;
     writeBytes("t.dbf", "old bytes");
     std::filesystem::permissions("t.dbf", perms::owner_read | perms::owner_write);
-    ASSERT_TRUE(replaceFile("t.dbf", "new"));
+    ASSERT_TRUE(replaceFile(systemFiles(), "t.dbf", "new"));
     EXPECT_EQ(readBytes("t.dbf"), "new");
     EXPECT_EQ(std::filesystem::status("t.dbf").permissions() & perms::all,
               perms::owner_read | perms::owner_write);
-    ASSERT_TRUE(replaceFile("fresh.dbf", ""));
+    ASSERT_TRUE(replaceFile(systemFiles(), "fresh.dbf", ""));
     EXPECT_EQ(readBytes("fresh.dbf"), "");
     EXPECT_EQ(filesInFolder(), 2);
 }
@@ -78,16 +78,16 @@ TEST(ReplaceFile, UncommittedOrFailedVersionLeavesTheOldFile) {
     TempFolder folder;
     writeBytes("t.dbf", "old bytes");
     {
-        ReplacingFile version("t.dbf");
+        ReplacingFile version(systemFiles(), "t.dbf");
         ASSERT_TRUE(version.isOpen());
         version.write("half of it");
     }
     EXPECT_EQ(readBytes("t.dbf"), "old bytes");
     EXPECT_EQ(filesInFolder(), 1);
 
-    EXPECT_FALSE(replaceFile("missing-folder/t.dbf", "x"));
+    EXPECT_FALSE(replaceFile(systemFiles(), "missing-folder/t.dbf", "x"));
     std::filesystem::create_directory("d.dbf");
-    EXPECT_FALSE(replaceFile("d.dbf", "x"));  // cannot replace a folder
+    EXPECT_FALSE(replaceFile(systemFiles(), "d.dbf", "x"));  // cannot replace a folder
     EXPECT_TRUE(std::filesystem::is_directory("d.dbf"));
     EXPECT_EQ(filesInFolder(), 2);
 }

@@ -69,7 +69,7 @@ TEST(FinishingCopy, CopiesByTheBlockRules) {
     for (const Case& c : cases) {
         TempFolder folder;
         writeBytes("temp.txt", c.capture);
-        EXPECT_TRUE(finishCapture("out.txt", c.replacements)) << c.what;
+        EXPECT_TRUE(finishCapture(systemFiles(), "out.txt", c.replacements)) << c.what;
         EXPECT_EQ(readBytes("out.txt"), c.expected) << c.what;
     }
 }
@@ -78,8 +78,8 @@ TEST(FinishingCopy, ReplacesInEveryBlockOfALongBody) {
     TempFolder folder;
     // 3 bytes a piece: replacements fall on every block seam.
     writeBytes("temp.txt", kHead + repeated("a&\x1a", 700) + "   ");
-    finishCapture("overlay.kml", Replacements::Overlay);
-    finishCapture("gps.txt", Replacements::Gps);
+    finishCapture(systemFiles(), "overlay.kml", Replacements::Overlay);
+    finishCapture(systemFiles(), "gps.txt", Replacements::Gps);
     EXPECT_EQ(readBytes("overlay.kml"), "123456789" + repeated("a", 700));
     EXPECT_EQ(readBytes("gps.txt"), "123456789" + repeated("a&\r\n", 700));
 }
@@ -91,7 +91,7 @@ TEST(FinishingCopy, ReplacesTheOutputAndTouchesNothingElse) {
                                                 std::filesystem::perms::owner_write |
                                                 std::filesystem::perms::group_read);
     writeBytes("temp.txt", "\nnew");
-    EXPECT_TRUE(finishCapture("out.txt", Replacements::Standard));
+    EXPECT_TRUE(finishCapture(systemFiles(), "out.txt", Replacements::Standard));
     EXPECT_EQ(readBytes("out.txt"), "new");
     EXPECT_EQ(std::filesystem::status("out.txt").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -104,14 +104,14 @@ TEST(FinishingCopy, ReplacesTheOutputAndTouchesNothingElse) {
 TEST(FinishingCopy, MissingCaptureFileGivesAnEmptyOutput) {
     TempFolder folder;
     writeBytes("out.txt", "old");
-    EXPECT_TRUE(finishCapture("out.txt", Replacements::Standard));
+    EXPECT_TRUE(finishCapture(systemFiles(), "out.txt", Replacements::Standard));
     EXPECT_EQ(readBytes("out.txt"), "");
 }
 
 TEST(FinishingCopy, AnOutputThatCannotBeWrittenIsReportedAndLeavesNothing) {
     TempFolder folder;
     writeBytes("temp.txt", "\nabc");
-    EXPECT_FALSE(finishCapture("missing-folder/out.txt", Replacements::Standard));
+    EXPECT_FALSE(finishCapture(systemFiles(), "missing-folder/out.txt", Replacements::Standard));
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));
 }
 

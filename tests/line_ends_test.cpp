@@ -55,7 +55,7 @@ TEST(NormaliseLineEnds, EditsEachBlock) {
     for (const Case& c : cases) {
         TempFolder folder;
         writeBytes("in.txt", c.source);
-        EXPECT_TRUE(normaliseLineEnds("in.txt", "out.txt")) << c.what;
+        EXPECT_TRUE(normaliseLineEnds(systemFiles(), "in.txt", "out.txt")) << c.what;
         EXPECT_EQ(readBytes("out.txt"), c.expected) << c.what;
     }
 }
@@ -66,8 +66,8 @@ TEST(NormaliseLineEnds, LineEndsSplitAtEverySeamPosition) {
     const std::string crlfLines = repeated("abcde\r\n", 300);
     writeBytes("crlf.txt", crlfLines);
     writeBytes("lf.txt", repeated("abcdef\n", 300));
-    normaliseLineEnds("crlf.txt", "crlf2.txt");
-    normaliseLineEnds("lf.txt", "lf2.txt");
+    normaliseLineEnds(systemFiles(), "crlf.txt", "crlf2.txt");
+    normaliseLineEnds(systemFiles(), "lf.txt", "lf2.txt");
     EXPECT_EQ(readBytes("crlf2.txt"), crlfLines);
     EXPECT_EQ(readBytes("lf2.txt"), repeated("abcdef\r\n", 300));
 }
@@ -75,14 +75,14 @@ TEST(NormaliseLineEnds, LineEndsSplitAtEverySeamPosition) {
 TEST(NormaliseLineEnds, MissingSourceGivesAnEmptyDestination) {
     TempFolder folder;
     writeBytes("geo2.txt", "from an earlier run");
-    EXPECT_TRUE(normaliseLineEnds("geo.txt", "geo2.txt"));
+    EXPECT_TRUE(normaliseLineEnds(systemFiles(), "geo.txt", "geo2.txt"));
     EXPECT_EQ(readBytes("geo2.txt"), "");
 }
 
 TEST(NormaliseLineEnds, DestinationThatCannotBeWrittenIsReported) {
     TempFolder folder;
     writeBytes("geo.txt", "a\nb");
-    EXPECT_FALSE(normaliseLineEnds("geo.txt", "missing-folder/geo2.txt"));
+    EXPECT_FALSE(normaliseLineEnds(systemFiles(), "geo.txt", "missing-folder/geo2.txt"));
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));
 }
 

@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
     } catch (const RunEnded&) {
         return 2;
     }
-    eraseFile("temp.dbf");
+    eraseFile(norvel::systemFiles(), "temp.dbf");
     writeGeocoderOutput(addressCount);
     return errors.reportedCount() == 0 ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 namespace norvel {
 
 void beginCapture(Channel& channel) {
-    eraseFile(kCaptureFile);
+    eraseFile(channel.files(), kCaptureFile);
     channel.openCaptureFile(kCaptureFile);
     channel.setCapture(true);
 }

@@ -3,6 +3,8 @@
 // the blanks at the very end of the last, short block read.
 #include "run/formats/finishing_copy.h"
 
+#include <cerrno>
+
 #include "platform/files.h"
 
 namespace norvel {
@@ -39,10 +41,14 @@ std::string replaced(std::string_view block, Replacements replacements) {
 
 }  // namespace
 
-bool finishCapture(std::string_view output, Replacements replacements, std::string_view source) {
-    FileHandle file = openFile(source);
+Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
+                     std::string_view source) {
+    FileHandle file;
+    if (const Status opened = openFile(files, source, file); !opened.ok() && opened.errorNumber() != ENOENT) {
+        return opened;
+    }
     BufferedReader in(file);
-    ReplacingFile out(output);
+    ReplacingFile out(files, output);
 
     char head[kHeadSize];
     const std::size_t headRead = in.read(head, kHeadSize);

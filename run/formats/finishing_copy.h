@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "run/formats/capture.h"
 
 namespace norvel {
@@ -18,9 +19,11 @@ enum class Replacements {
 // without the capture file's leading line break, with the replacements made
 // after its first 10 bytes, and without the blanks at the very end that fall
 // in the last, short block read. The output is written beside its place and
-// put there at the end, so it is never left half-written; false when it
-// could not be written (an existing output then stays as it was).
-bool finishCapture(std::string_view output, Replacements replacements,
-                   std::string_view source = kCaptureFile);
+// put there at the end, so it is never left half-written. A failure (an
+// existing output then stays as it was) names the file and the reason; a
+// source that cannot be opened for a reason other than being missing is
+// one.
+Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
+                     std::string_view source = kCaptureFile);
 
 }  // namespace norvel

@@ -3,6 +3,7 @@
 // begins the next make one CR LF.
 #include "run/formats/line_ends.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/files.h"
@@ -43,14 +44,19 @@ std::string withCrPairsJoined(std::string_view bytes) {
 
 }  // namespace
 
-bool normaliseLineEnds(std::string_view source, std::string_view destination) {
-    FileHandle file = openFile(source);
-    BufferedReader in(file);
-    ReplacingFile out(destination);
-    if (!out.isOpen()) {
-        eraseFile(destination);
-        return false;
+Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination) {
+    FileHandle file;
+    const Status opened = openFile(files, source, file);
+    if (!opened.ok() && opened.errorNumber() != ENOENT) {
+        eraseFile(files, destination);
+        return opened;
     }
+    ReplacingFile out(files, destination);
+    if (!out.isOpen()) {
+        eraseFile(files, destination);
+        return out.status();
+    }
+    BufferedReader in(file);
 
     char block[kBlockSize];
     bool afterCr = false;
@@ -65,9 +71,9 @@ bool normaliseLineEnds(std::string_view source, std::string_view destination) {
         out.write(edited);
         afterCr = read.back() == '\r';
     }
-    if (out.commit()) return true;
-    eraseFile(destination);
-    return false;
+    const Status committed = out.commit();
+    if (!committed.ok()) eraseFile(files, destination);
+    return committed;
 }
 
 }  // namespace norvel

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace norvel {
 
 // Copies the source in blocks of 100 bytes, turning every line feed into
@@ -10,8 +12,9 @@ namespace norvel {
 // that begins the next make one CR LF); blanks at the very end that fall in
 // the last, short block are dropped. A missing source gives an empty copy.
 // The destination is written beside its place and put there at the end;
-// false when it could not be written (it is then removed, so that no copy
-// of an earlier source is read in its place).
-bool normaliseLineEnds(std::string_view source, std::string_view destination);
+// a failure names the file and the reason (the destination is then removed,
+// so that no copy of an earlier source is read in its place). A source that
+// cannot be opened for a reason other than being missing is a failure.
+Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination);
 
 }  // namespace norvel

@@ -1,0 +1,29 @@
+#include "platform/status.h"
+
+#include <cstring>
+
+namespace norvel {
+
+Status Status::failure(int errorNumber, std::string_view action, std::string_view subject) {
+    Status status;
+    status.failed_ = true;
+    status.errorNumber_ = errorNumber;
+    status.action_ = action;
+    status.subject_ = subject;
+    return status;
+}
+
+std::string Status::reason() const {
+    if (errorNumber_ == 0) return "the system gave no reason";
+    // Lower-cased so that it reads on in the sentence that names the file.
+    std::string text = std::strerror(errorNumber_);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+std::string Status::toString() const {
+    if (ok()) return "ok";
+    return "cannot " + action_ + " \"" + subject_ + "\": " + reason();
+}
+
+}  // namespace norvel

@@ -1,0 +1,251 @@
+// The whole run on a copy of the sample folder with one file call failing:
+// each kind of call in turn, at calls spread over the whole run. After each
+// run: the failure is reported with the file and the system's reason (or
+// the run is exactly a clean one), every table in the folder is whole, each
+// input is as it was or as a completed run leaves it; then a clean run in
+// the same folder leaves no temporary file and writes what a clean run
+// writes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/error_report.h"
+#include "platform/files.h"
+#include "run/norvel.h"
+#include "support/faulty_files.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFiles;
+using testing::readBytes;
+using testing::TempFolder;
+
+using FolderBytes = std::map<std::string, std::string>;
+
+const std::vector<std::string> kInputs = {"coocc.dbf", "words.dbf", "words2.dbf", "vq1.dbf"};
+
+std::string withoutDate(std::string bytes, const fs::path& file) {
+    if (file.extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
+    return bytes;
+}
+
+FolderBytes folderBytes(const fs::path& folder) {
+    FolderBytes files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        files[entry.path().filename().string()] = withoutDate(readBytes(entry.path()), entry.path());
+    }
+    return files;
+}
+
+unsigned littleEndian(const std::string& bytes, std::size_t at, std::size_t size) {
+    unsigned value = 0;
+    for (std::size_t i = size; i-- > 0;) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// A table is whole when its size is the header, the records the header
+// counts, and at most the end-of-file byte.
+std::string wholeTableProblem(const fs::path& file) {
+    const std::string bytes = readBytes(file);
+    if (bytes.size() < 32) return file.filename().string() + " is shorter than a header";
+    const std::size_t expected = littleEndian(bytes, 8, 2) +
+                                 std::size_t{littleEndian(bytes, 4, 4)} * littleEndian(bytes, 10, 2);
+    if (bytes.size() != expected && bytes.size() != expected + 1) {
+        return file.filename().string() + " is " + std::to_string(bytes.size()) +
+               " bytes, its header makes " + std::to_string(expected);
+    }
+    return {};
+}
+
+// The name a user knows for a file: a temporary version is named after the
+// file it was to replace.
+std::string shownName(const std::string& subject) {
+    std::string name = fs::path(subject).filename().string();
+    const std::size_t marker = name.rfind(kTemporaryMarker);
+    if (marker != std::string::npos) name.erase(marker);
+    return name;
+}
+
+std::string readStream(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, got);
+    return text;
+}
+
+struct RunResult {
+    int status = 0;
+    std::string errors;  // the error stream
+};
+
+RunResult runIn(const fs::path& folder, FileSystem& files) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    std::FILE* consoleFile = std::tmpfile();
+    std::FILE* errorFile = std::tmpfile();
+    RunResult result;
+    {
+        Console console(consoleFile, false);
+        ConsoleErrorReporter errors(console, errorFile, false);
+        result.status = runProcess(console, errors, [] { return TableDate{2024, 5, 6}; }, norvel, files);
+    }
+    result.errors = readStream(errorFile);
+    std::fclose(consoleFile);
+    std::fclose(errorFile);
+    fs::current_path(previous);
+    return result;
+}
+
+struct Fault {
+    FileCall kind;
+    const char* name;
+    int errorNumber;
+};
+
+const Fault kFaults[] = {
+    {FileCall::Open, "open", EACCES},   {FileCall::Create, "create", EACCES},
+    {FileCall::Write, "write", ENOSPC}, {FileCall::Flush, "flush", EIO},
+    {FileCall::Rename, "rename", EACCES}, {FileCall::Remove, "remove", EACCES},
+};
+
+class FaultSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(sample_ / "coocc.dbf")) GTEST_SKIP() << "no sample folder";
+        for (const std::string& input : kInputs) {
+            original_[input] = withoutDate(readBytes(sample_ / input), input);
+            completed_[input] = withoutDate(readBytes(expected_ / input), input);
+        }
+        expectedFiles_ = folderBytes(expected_);
+        // The number of calls of each kind in a clean run.
+        const fs::path clean = folder_.path() / "clean";
+        fs::copy(sample_, clean);
+        RunResult result = runIn(clean, counting_);
+        ASSERT_EQ(result.status, 0) << result.errors;
+        fs::remove_all(clean);
+    }
+
+    // Every k of the kind when the run makes few such calls, otherwise
+    // `spread` calls evenly over the run, the first and the last among them.
+    std::vector<long> callsToFail(FileCall kind, long spread) const {
+        const long total = counting_.calls(kind);
+        std::vector<long> ks;
+        if (total <= spread) {
+            for (long k = 1; k <= total; ++k) ks.push_back(k);
+            return ks;
+        }
+        for (long i = 0; i < spread; ++i) ks.push_back(1 + i * (total - 1) / (spread - 1));
+        return ks;
+    }
+
+    void checkOneFault(const Fault& fault, long k) {
+        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(k) + " fails with " +
+                     std::strerror(fault.errorNumber));
+        const fs::path work = folder_.path() / "work";
+        fs::remove_all(work);
+        fs::copy(sample_, work);
+        FaultyFiles faulty(fault.kind, k, fault.errorNumber);
+        const RunResult faulted = runIn(work, faulty);
+        ASSERT_TRUE(faulty.failed());
+        SCOPED_TRACE("the call named " + faulty.failedSubject());
+
+        if (faulted.status == 0) {
+            // Nothing was reported: then nothing may have been lost either.
+            EXPECT_EQ(faulted.errors, "");
+            expectCleanState(work, "the faulty run completed without a report");
+        } else {
+            EXPECT_TRUE(faulted.status == 1 || faulted.status == 2) << faulted.status;
+            EXPECT_NE(faulted.errors.find(shownName(faulty.failedSubject())), std::string::npos)
+                << "the file " << faulty.failedSubject() << " is not named:\n" << faulted.errors;
+            // The system's text, read on in the sentence: lower-case first letter.
+            std::string reason = std::strerror(fault.errorNumber);
+            reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+            EXPECT_NE(faulted.errors.find(reason), std::string::npos)
+                << "the reason is not named:\n" << faulted.errors;
+            expectEachErrorOnce(faulted.errors);
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
+            if (entry.path().extension() != ".dbf") continue;
+            const std::string problem = wholeTableProblem(entry.path());
+            EXPECT_TRUE(problem.empty()) << problem;
+        }
+        for (const std::string& input : kInputs) {
+            const std::string now = withoutDate(readBytes(work / input), input);
+            EXPECT_TRUE(now == original_[input] || now == completed_[input])
+                << input << " is neither as it was nor as a completed run leaves it";
+        }
+
+        FaultyFiles none;
+        const RunResult clean = runIn(work, none);
+        EXPECT_EQ(clean.status, 0) << clean.errors;
+        expectCleanState(work, "after a clean second run");
+    }
+
+    void expectCleanState(const fs::path& work, const std::string& when) {
+        const FolderBytes actual = folderBytes(work);
+        for (const auto& [name, bytes] : expectedFiles_) {
+            const auto found = actual.find(name);
+            EXPECT_TRUE(found != actual.end() && found->second == bytes) << name << " differs " << when;
+        }
+        for (const auto& [name, bytes] : actual) {
+            EXPECT_TRUE(expectedFiles_.contains(name)) << name << " is left " << when;
+        }
+    }
+
+    static void expectEachErrorOnce(const std::string& errors) {
+        std::set<std::string> lines;
+        std::size_t start = 0;
+        while (start < errors.size()) {
+            const std::size_t end = errors.find('\n', start);
+            const std::string line = errors.substr(start, end - start);
+            EXPECT_TRUE(lines.insert(line).second) << "printed twice: " << line;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+
+    const fs::path sample_ = fs::path(NORVEL_SOURCE_DIR) / "examples" / "sample";
+    const fs::path expected_ = fs::path(NORVEL_SOURCE_DIR) / "tests" / "expected" / "sample";
+    TempFolder folder_;
+    FaultyFiles counting_;
+    std::map<std::string, std::string> original_;
+    std::map<std::string, std::string> completed_;
+    FolderBytes expectedFiles_;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSpread = 12;
+#else
+constexpr long kSpread = 50;
+#endif
+
+TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReported) {
+    long tried = 0;
+    for (const Fault& fault : kFaults) {
+        for (long k : callsToFail(fault.kind, kSpread)) {
+            checkOneFault(fault, k);
+            if (HasFatalFailure()) return;
+            ++tried;
+        }
+    }
+    std::printf("%ld failed calls tried\n", tried);
+    EXPECT_GE(tried, 6 * 12) << "the sweep must reach far into the run";
+}
+
+}  // namespace
+}  // namespace norvel

@@ -1,0 +1,126 @@
+// Failed file calls: what they leave on disk and what they say; the
+// temporary versions an interrupted run leaves behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/error_report.h"
+#include "platform/files.h"
+#include "platform/table.h"
+#include "run/leftovers.h"
+#include "support/faulty_files.h"
+#include "support/recording_reporter.h"
+#include "support/temp_folder.h"
+
+namespace norvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFiles;
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+// Each failing call of a replacement leaves the old file as it was, no
+// temporary file, and names the file and the reason.
+TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
+    struct Case {
+        FileCall kind;
+        int errorNumber;
+        const char* text;
+    };
+    const Case cases[] = {
+        {FileCall::Create, EACCES, "cannot write \"t.dbf\": permission denied"},
+        {FileCall::Write, ENOSPC, "cannot write \"t.dbf\": no space left on device"},
+        {FileCall::Flush, EIO, "cannot write \"t.dbf\": input/output error"},
+        {FileCall::Rename, EACCES, "cannot replace \"t.dbf\": permission denied"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        writeBytes("t.dbf", "old bytes");
+        FaultyFiles faulty(c.kind, 1, c.errorNumber);
+        const Status status = replaceFile(faulty, "t.dbf", std::string(100000, 'n'));
+        EXPECT_EQ(status.toString(), c.text);
+        EXPECT_EQ(readBytes("t.dbf"), "old bytes") << c.text;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(".")) files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1) << c.text << ": a temporary file is left";
+    }
+}
+
+// A symbolic link that leads to itself is not a missing file.
+TEST(TableOpenFaults, ASymbolicLinkLoopSaysSo) {
+    TempFolder folder;
+    fs::create_symlink("words.dbf", "words.dbf");
+    const Table::Outcome opened = Table::open(systemFiles(), "words.dbf");
+    EXPECT_EQ(opened.table, nullptr);
+    EXPECT_EQ(opened.problem, "cannot open table \"words.dbf\": too many levels of symbolic links");
+}
+
+// Only temporary versions of the run's own files, in the working folder,
+// by their exact pattern.
+TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
+    TempFolder folder;
+    const char* removed[] = {"words.dbf.new-abcd1234", "lines.dbf.new-zzzzzzzz", "temp.txt.new-0a1b2c3d",
+                             "country.idx.new-q9w8e7r6"};
+    const char* kept[] = {"words.dbf.new-abc1234",     // too short
+                          "words.dbf.new-abcd12345",   // too long
+                          "words.dbf.new-ABCD1234",    // not the run's letters
+                          "words.dbf.old-abcd1234",    // another marker
+                          "mine.dbf.new-abcd1234",     // not a file the run writes
+                          "xwords.dbf.new-abcd1234",   // likewise
+                          "words.dbf", "notes.txt"};
+    for (const char* name : removed) writeBytes(name, "x");
+    for (const char* name : kept) writeBytes(name, "x");
+    fs::create_directory("sub");
+    writeBytes("sub/words.dbf.new-abcd1234", "x");
+    fs::create_directory("vq1.dbf.new-abcd1234");  // a folder: not the run's
+
+    std::FILE* out = std::tmpfile();
+    Console console(out, false);
+    testing::RecordingReporter errors;
+    norvel::Run run(console, errors);
+    removeLeftoverTemporaryFiles(run);
+
+    for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_TRUE(fs::exists("sub/words.dbf.new-abcd1234"));
+    EXPECT_TRUE(fs::exists("vq1.dbf.new-abcd1234"));
+    EXPECT_TRUE(errors.errors.empty());
+    std::fclose(out);
+}
+
+// A fatal error met again while the run ends (the same table failing at
+// the final write) is shown once, and so is the end of the run.
+TEST(ErrorReportFaults, TheSameFatalErrorIsPrintedOnce) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Console console(out, false);
+    ConsoleErrorReporter reporter(console, err, false);
+    const RunError write{ErrorCode::CannotWriteTable,
+                         "cannot write table \"lines.dbf\": No space left on device", Severity::Fatal,
+                         "lines.dbf"};
+    const RunError other{ErrorCode::CannotWriteTable, "cannot write table \"geo.dbf\": Input/output error",
+                         Severity::Fatal, "geo.dbf"};
+    EXPECT_THROW(reporter.report(write), RunEnded);
+    EXPECT_THROW(reporter.report(write), RunEnded);
+    EXPECT_THROW(reporter.report(other), RunEnded);
+    std::fflush(err);
+    std::rewind(err);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), err));
+    EXPECT_EQ(text,
+              "norvel: error 6: cannot write table \"lines.dbf\": No space left on device\n"
+              "norvel: the run ends.\n"
+              "norvel: error 6: cannot write table \"geo.dbf\": Input/output error\n");
+    EXPECT_EQ(reporter.reportedCount(), 3);
+    std::fclose(out);
+    std::fclose(err);
+}
+
+}  // namespace
+}  // namespace norvel

@@ -1,0 +1,54 @@
+#include "support/faulty_files.h"
+
+namespace norvel::testing {
+
+bool FaultyFiles::fails(FileCall kind, std::string_view subject) {
+    const long count = ++counts_[static_cast<std::size_t>(kind)];
+    if (kind != kind_ || count != failAt_) return false;
+    failed_ = true;
+    failedSubject_ = subject;
+    return true;
+}
+
+Status FaultyFiles::open(std::string_view name, FileHandle& file) {
+    if (fails(FileCall::Open, name)) {
+        file = FileHandle();
+        return Status::failure(errorNumber_, "open", name);
+    }
+    return systemFiles().open(name, file);
+}
+
+Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& file) {
+    if (fails(FileCall::Create, name)) {
+        file = FileHandle();
+        return Status::failure(errorNumber_, "create", name);
+    }
+    return systemFiles().create(name, exclusive, file);
+}
+
+// A failed write may have written part of the bytes, as a disk that fills
+// up does: the first half goes to the file.
+Status FaultyFiles::write(FileHandle& file, std::string_view bytes) {
+    if (fails(FileCall::Write, file.name())) {
+        systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
+        return Status::failure(errorNumber_, "write", file.name());
+    }
+    return systemFiles().write(file, bytes);
+}
+
+Status FaultyFiles::flush(FileHandle& file) {
+    if (fails(FileCall::Flush, file.name())) return Status::failure(errorNumber_, "flush", file.name());
+    return systemFiles().flush(file);
+}
+
+Status FaultyFiles::rename(std::string_view from, std::string_view to) {
+    if (fails(FileCall::Rename, to)) return Status::failure(errorNumber_, "rename", to);
+    return systemFiles().rename(from, to);
+}
+
+Status FaultyFiles::remove(std::string_view name) {
+    if (fails(FileCall::Remove, name)) return Status::failure(errorNumber_, "remove", name);
+    return systemFiles().remove(name);
+}
+
+}  // namespace norvel::testing
