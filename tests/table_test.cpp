@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/delimited_export.h"
+#include "platform/delimited_import.h"
 #include "platform/engine.h"
+#include "platform/fixed_import.h"
 #include "support/dbf_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -414,6 +417,37 @@ TEST_F(TableFileTest, ValuesOfTheWrongKindAreReportedWithTheFieldsKind) {
         EXPECT_EQ(reporter.errors[0].code, ErrorCode::BadArgument);
         EXPECT_EQ(reporter.errors[0].text, c.says);
         EXPECT_EQ(readBytes("t.dbf"), before);
+    }
+}
+
+// The text imports pass a memo's column over and leave the memo blank; the
+// export leaves it out.
+TEST_F(TableFileTest, ImportsAndTheExportPassOverFieldsTheEngineDoesNotRead) {
+    DbfFile file;
+    file.fields = {textField("NAME", 4), testing::DbfField{"NOTES", 'M', 10, 0},
+                   numberField("COUNT", 3)};
+    struct Case {
+        std::string label;
+        std::function<void(WorkArea&, std::string_view)> import;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"comma-separated", appendFromDelimited, "Ede,a note,12\n"},
+        {"fixed columns", appendFromFixed, "Ede 0123456789 12\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeDbf("t.dbf", file);
+        writeBytes("in.txt", c.line);
+        RecordingReporter reporter;
+        Engine local(reporter, testDate);
+        local.openTable("t");
+        c.import(local.current(), "in.txt");
+        ASSERT_EQ(local.current().recordCount(), 1);
+        EXPECT_EQ(local.current().table().recordBytes(1), " Ede            12");
+        ASSERT_TRUE(copyToDelimited(local.current(), "out.txt"));
+        EXPECT_EQ(readBytes("out.txt"), "\"Ede\",12\r\n");
+        EXPECT_TRUE(reporter.errors.empty());
     }
 }
 
