@@ -1,5 +1,6 @@
 // Table files: the bytes the engine writes, the files of other writers it
-// reads and writes back, damaged files, and the field overflow rules.
+// reads and writes back, fields of kinds the engine does not read, damaged
+// files, and the field overflow rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
