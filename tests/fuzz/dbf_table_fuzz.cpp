@@ -1,13 +1,16 @@
 // The dBase reader on any bytes: the table opens or is refused with a
 // report; an open table reads every field of every record, moves, seeks
 // through an index, takes changes and is written back, and the file read
-// anew holds what the engine held.
+// anew holds what the engine held; then it is exported, and serves as the
+// structure of a new table.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/delimited_export.h"
 #include "platform/engine.h"
 #include "table_check.h"
 
@@ -94,6 +97,12 @@ void exercise(const std::string& fileName) {
         area.packTable();  // the whole file
         expectFileHolds(fileName, recordsOf(area.table()));
         readEveryField(area);
+        if (!copyToDelimited(area, inFolder("t.txt"))) std::abort();
+
+        // The table as the structure of a new one: one field per record.
+        engine.selectArea(2);
+        engine.createTableFrom(inFolder("made"), inFolder("t"));
+        readEveryField(engine.current());
     });
 }
 
