@@ -34,8 +34,14 @@ std::string typeText(char type) {
     return "byte " + std::to_string(code);
 }
 
-bool isReadableType(char type) {
-    return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L';
+// The types the engine reads, and the others that tables of the dBase
+// family hold, whose bytes are carried through unread: memo, binary,
+// general, picture, currency, date-time, integer, varchar, variant,
+// timestamp, double, autoincrement, varbinary, blob and null flags. Any
+// other byte is taken as damage.
+bool isKnownType(char type) {
+    static constexpr std::string_view kCarried = "MBGPYTIVX@O+QW0";
+    return isReadableType(type) || kCarried.find(type) != std::string_view::npos;
 }
 
 std::string fieldLabel(std::size_t position, std::string_view name) {
@@ -57,7 +63,7 @@ FieldSpec readDescriptor(std::string_view d) {
 std::string checkReadField(const FieldSpec& field, std::size_t position) {
     if (field.name.empty()) return "field " + std::to_string(position + 1) + " has no name";
     const std::string label = fieldLabel(position, field.name);
-    if (!isReadableType(field.type)) return label + " has the unknown type " + typeText(field.type);
+    if (!isKnownType(field.type)) return label + " has the unknown type " + typeText(field.type);
     if (field.width == 0) return label + " has the width 0";
     const bool numeric = field.type == 'N' || field.type == 'F';
     if (numeric && field.decimals > field.width) {

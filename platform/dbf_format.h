@@ -33,8 +33,10 @@ struct Layout {
 };
 
 // The layout read from a file's bytes, or what keeps it from holding
-// together (short file, missing end mark, unknown field type, lengths that
-// do not fit the descriptors, fewer record bytes than the count needs).
+// together (short file, missing end mark, a field type of no dBase table,
+// lengths that do not fit the descriptors, fewer record bytes than the
+// count needs). Fields of types the engine does not read are part of the
+// layout like any other.
 struct LayoutReading {
     std::optional<Layout> layout;
     std::string problem;

@@ -27,7 +27,8 @@ std::vector<FieldRef> allFields(const WorkArea& area) {
     std::vector<FieldRef> fields;
     for (int position = 1; position <= area.fieldCount(); ++position) {
         // By position: a foreign table may hold two fields of one name.
-        if (auto field = area.fieldAt(position)) fields.push_back(*field);
+        // Fields the engine does not read (memos, ...) are left out.
+        if (auto field = area.fieldAt(position); field && field->readable()) fields.push_back(*field);
     }
     return fields;
 }

@@ -100,6 +100,10 @@ void storeNumber(WorkArea& area, const FieldRef& field, std::string_view raw) {
 void fillRecord(WorkArea& area, const std::vector<FieldRef>& fields, std::string_view line) {
     Columns columns(line);
     for (const FieldRef& field : fields) {
+        if (!field.readable()) {
+            if (!columns.nextRaw()) return;  // its column is passed over
+            continue;
+        }
         if (field.numeric) {
             const auto raw = columns.nextRaw();
             if (!raw) return;  // the rest of the record stays blank

@@ -23,7 +23,9 @@ namespace norvel {
 // blanks (anything else reads 0; an empty column stores 0). Texts are cut
 // to their fields and numbers too wide for their fields are left blank,
 // both without a report. Columns beyond the last field are ignored; fields
-// without a column stay blank. An empty or missing file adds nothing.
+// without a column stay blank. A field of a kind the engine does not read
+// (a memo, ...) passes its column over and stays blank. An empty or missing
+// file adds nothing.
 void appendFromDelimited(WorkArea& area, std::string_view fileName);
 
 }  // namespace norvel

@@ -252,6 +252,13 @@ std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& struc
                    from + ": it has no field " + inQuotes(column.name), structure.fileName());
             return std::nullopt;
         }
+        if (!found->readable()) {
+            report(ErrorCode::BadArgument, Severity::Fatal,
+                   from + ": its field " + inQuotes(column.name) + " is " +
+                       fieldKindText(found->type),
+                   structure.fileName());
+            return std::nullopt;
+        }
         columns.push_back(*found);
     }
     std::vector<FieldSpec> fields;

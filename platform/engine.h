@@ -56,6 +56,9 @@ public:
     // and reads as empty text and 0 without a further report.
     FieldRef requireField(std::string_view name) const;
 
+    // A field the engine does not read (FieldRef::readable) is a reported
+    // error (BadArgument), as is a number read from a field that is not
+    // numeric and a value stored in a field of another kind.
     std::string_view text(FieldRef f) const;  // full width, blank-padded
     Number number(FieldRef f) const;          // width and decimals of the field
     void setText(FieldRef f, std::string_view value);
@@ -115,7 +118,7 @@ private:
     bool usable(const FieldRef& f) const;
     void report(ErrorCode code, Severity severity, std::string text,
                 std::string subject) const;
-    void reportStore(Stored outcome, const FieldRef& f, std::string_view value);
+    void reportStore(Stored outcome, const FieldRef& f, std::string_view value, bool numberGiven);
     // Puts the pointer on the record (0: the end) and moves the related
     // areas with it.
     void moveTo(long recordNumber);
@@ -128,6 +131,7 @@ private:
     std::vector<std::string> release();
     std::shared_ptr<TableIndex> loadIndex(std::string_view name);
     std::string subject(const FieldRef& f) const;
+    std::string where(const FieldRef& f) const;  // "field "X" of table "t.dbf""
 
     Engine* engine_;
     int number_;

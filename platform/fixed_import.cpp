@@ -26,6 +26,7 @@ void fillRecord(WorkArea& area, const std::vector<FieldRef>& fields, std::string
         if (position >= line.size()) break;  // the rest of the record stays blank
         const std::string_view bytes = line.substr(position, static_cast<std::size_t>(field.width));
         position += static_cast<std::size_t>(field.width);
+        if (!field.readable()) continue;  // its bytes are passed over
         if (field.numeric) {
             storeNumericBytes(area, field, bytes);
         } else {

@@ -17,8 +17,9 @@ namespace norvel {
 // Otherwise each field takes the next bytes of the line, as many as its
 // width (blank-padded past the line's end); bytes beyond the record are
 // dropped. A text field takes its bytes unchanged; a numeric field the
-// number they begin with, or stays blank when that is too wide for it.
-// Nothing is reported. An empty or missing file adds nothing.
+// number they begin with, or stays blank when that is too wide for it; a
+// field of a kind the engine does not read (a memo, ...) passes its bytes
+// over and stays blank. Nothing is reported. An empty or missing file adds nothing.
 void appendFromFixed(WorkArea& area, std::string_view fileName);
 
 }  // namespace norvel

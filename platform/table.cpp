@@ -33,7 +33,31 @@ std::string upperCase(std::string_view text) {
 
 bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
+// Kinds stored as binary numbers, whose blank is zero bytes.
+bool isBinaryType(char type) {
+    return type == 'I' || type == 'O' || type == 'Y' || type == 'T' || type == '@' || type == '+';
+}
+
 }  // namespace
+
+bool isReadableType(char type) {
+    return type == 'C' || isNumericType(type) || type == 'D' || type == 'L';
+}
+
+std::string fieldKindText(char type) {
+    switch (type) {
+        case 'C': return "a character field";
+        case 'N':
+        case 'F': return "a numeric field";
+        case 'D': return "a date field";
+        case 'L': return "a logical field";
+        case 'M': return "a memo field";
+        default: break;
+    }
+    const auto code = static_cast<unsigned char>(type);
+    if (code > 32 && code < 127) return "a field of type " + inQuotes(std::string(1, type));
+    return "a field of type byte " + std::to_string(code);
+}
 
 std::string withExtension(std::string_view baseName, std::string_view extension) {
     std::string name(baseName);
@@ -118,7 +142,8 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
     int offset = 0;
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldSpec& definition = fields_[i];
-        refs_.push_back(FieldRef{i, offset, definition.width, definition.decimals, isNumericType(definition.type)});
+        refs_.push_back(FieldRef{i, offset, definition.width, definition.decimals,
+                                 isNumericType(definition.type), definition.type});
         offset += definition.width;
         fieldByName_.emplace(upperCase(trimmedBlanks(definition.name)), i);  // the first of a name wins
     }
@@ -132,6 +157,11 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
     bytes.erase(0, start);
     records_ = std::move(bytes);
     blankRecord_ = std::string(static_cast<std::size_t>(recordLength_), ' ');
+    for (const FieldRef& field : refs_) {
+        if (isBinaryType(field.type)) {
+            blankRecord_.replace(1 + field.offset, field.width, field.width, '\0');
+        }
+    }
 }
 
 std::optional<FieldRef> Table::findField(std::string_view name) const {
@@ -181,7 +211,7 @@ char* Table::fieldBytes(long recordNumber, const FieldRef& field) {
 }
 
 Stored Table::setText(long recordNumber, const FieldRef& field, std::string_view value) {
-    if (field.numeric) return Stored::WrongType;
+    if (field.numeric || !field.readable()) return Stored::WrongType;
     if (!inRange(recordNumber) || !holds(field)) return Stored::Whole;
     const auto width = static_cast<std::size_t>(field.width);
     std::string bytes(value.substr(0, width));

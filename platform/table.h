@@ -19,13 +19,24 @@
 namespace norvel {
 
 // A field as the table defines it. Types C and N are written; F is read as
-// N, D and L as C.
+// N, D and L as C. A table may also hold fields of kinds the engine does not
+// read (memo M, binary B, general G, integer I, currency Y, ...): their
+// bytes are carried through as they are, and reading or setting them as a
+// value is an error.
 struct FieldSpec {
     std::string name;  // upper case as stored
     char type = 'C';
     int width = 0;
     int decimals = 0;
 };
+
+// Whether the engine reads and sets values of fields of this type: C, N,
+// F, D and L.
+bool isReadableType(char type);
+// The kind of field a message names: "a character field", "a numeric
+// field", "a date field", "a logical field", "a memo field", or "a field of
+// type "I"".
+std::string fieldKindText(char type);
 
 // A field resolved once by name and reused in hot loops: its position and
 // its place inside a record.
@@ -34,8 +45,10 @@ struct FieldRef {
     int offset = 0;     // byte offset inside a record (after the mark byte)
     int width = 0;
     int decimals = 0;
-    bool numeric = false;
+    bool numeric = false;  // N or F
+    char type = 'C';       // as the table defines it
 
+    bool readable() const { return isReadableType(type); }
     bool operator==(const FieldRef&) const = default;
 };
 
@@ -57,7 +70,8 @@ enum class Stored {
     Whole,       // as given (texts padded, numbers rounded to the decimals)
     Cut,         // a text longer than the field: its first `width` bytes
     LeftBlank,   // a number too wide for the field: the field is blanks
-    WrongType,   // a text for a numeric field or a number for a text field:
+    WrongType,   // a text for a numeric field, a number for a text field,
+                 // or any value for a field the engine does not read:
                  // nothing stored
 };
 

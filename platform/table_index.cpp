@@ -144,6 +144,11 @@ KeyResolution resolveKey(const Table& table, const IndexKey& key) {
             return {std::nullopt, ErrorCode::NoSuchField,
                     "no field " + inQuotes(name) + " in table " + tableName + " for an index key"};
         }
+        if (!field->readable()) {
+            return {std::nullopt, ErrorCode::BadArgument,
+                    "an index key cannot take " + inQuotes(name) + " of " + tableName + ": it is " +
+                        fieldKindText(field->type)};
+        }
         resolved.fields.push_back(*field);
     }
     const bool single = resolved.fields.size() == 1;
@@ -164,7 +169,8 @@ KeyResolution resolveKey(const Table& table, const IndexKey& key) {
     if (!numeric) {
         return {std::nullopt, ErrorCode::BadArgument,
                 "a numeric index key takes one numeric field: " + inQuotes(key.fields[0]) +
-                    " of " + tableName + (single ? " is a text field" : " is one of several")};
+                    " of " + tableName +
+                    (single ? " is " + fieldKindText(resolved.fields[0].type) : " is one of several")};
     }
     resolved.byValue = true;
     resolved.negated = key.kind == IndexKey::Kind::NegatedNumber;

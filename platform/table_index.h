@@ -36,7 +36,7 @@ struct ResolvedKey {
 
 // The key's fields in the table, or why they cannot make a key (NoSuchField
 // for a name the table lacks, BadArgument for a kind of field the key
-// cannot take).
+// cannot take, such as one the engine does not read).
 struct KeyResolution {
     std::optional<ResolvedKey> key;
     ErrorCode code = ErrorCode::BadArgument;

@@ -53,6 +53,11 @@ void WorkArea::report(ErrorCode code, Severity severity, std::string text,
     engine_->report(code, severity, std::move(text), std::move(subject));
 }
 
+std::string WorkArea::where(const FieldRef& f) const {
+    return "field " + inQuotes(state_->table->fieldSpec(f.index).name) + " of table " +
+           inQuotes(state_->table->fileName());
+}
+
 std::string WorkArea::subject(const FieldRef& f) const {
     return state_->table->fieldSpec(f.index).name + " of " + state_->table->fileName();
 }
@@ -227,6 +232,12 @@ bool WorkArea::usable(const FieldRef& f) const {
 
 std::string_view WorkArea::text(FieldRef f) const {
     if (!usable(f)) return {};
+    if (!f.readable()) {
+        report(ErrorCode::BadArgument, Severity::Fatal,
+               where(f) + " is " + fieldKindText(f.type) + ", which is not read as text",
+               subject(f));
+        return {};
+    }
     return state_->table->text(state_->recordNumber, f);
 }
 
@@ -234,9 +245,7 @@ Number WorkArea::number(FieldRef f) const {
     if (!usable(f)) return Number{0.0, kNoWidth, 0};
     if (!f.numeric) {
         report(ErrorCode::BadArgument, Severity::Fatal,
-               "field " + inQuotes(state_->table->fieldSpec(f.index).name) + " of table " +
-                   inQuotes(state_->table->fileName()) + " is a text field, not a number",
-               subject(f));
+               where(f) + " is " + fieldKindText(f.type) + ", not a number", subject(f));
         return Number{0.0, kNoWidth, 0};
     }
     return state_->table->number(state_->recordNumber, f);
@@ -244,13 +253,13 @@ Number WorkArea::number(FieldRef f) const {
 
 void WorkArea::setText(FieldRef f, std::string_view value) {
     if (!usable(f) || atEnd()) return;
-    reportStore(state_->table->setText(state_->recordNumber, f, value), f, value);
+    reportStore(state_->table->setText(state_->recordNumber, f, value), f, value, false);
 }
 
 void WorkArea::setNumber(FieldRef f, const Number& value) {
     if (!usable(f) || atEnd()) return;
     const Stored outcome = state_->table->setNumber(state_->recordNumber, f, value);
-    reportStore(outcome, f, trimmedNumberText(value, f.decimals));
+    reportStore(outcome, f, trimmedNumberText(value, f.decimals), true);
 }
 
 void WorkArea::setNumber(FieldRef f, double value) {
@@ -259,11 +268,10 @@ void WorkArea::setNumber(FieldRef f, double value) {
 
 // Reports what did not go in as given, after the field holds its final
 // bytes, so that the run may go on or end from a consistent table.
-void WorkArea::reportStore(Stored outcome, const FieldRef& f, std::string_view value) {
+void WorkArea::reportStore(Stored outcome, const FieldRef& f, std::string_view value,
+                           bool numberGiven) {
     if (outcome == Stored::Whole) return;
-    const FieldSpec& definition = state_->table->fieldSpec(f.index);
-    const std::string where =
-        "field " + inQuotes(definition.name) + " of table " + inQuotes(state_->table->fileName());
+    const std::string where = this->where(f);
     switch (outcome) {
         case Stored::Cut:
             report(ErrorCode::TextTooLong, Severity::Recoverable,
@@ -280,8 +288,8 @@ void WorkArea::reportStore(Stored outcome, const FieldRef& f, std::string_view v
             break;
         case Stored::WrongType:
             report(ErrorCode::BadArgument, Severity::Fatal,
-                   where + (f.numeric ? " is numeric: a text cannot be stored in it"
-                                      : " is a text field: a number cannot be stored in it"),
+                   where + " is " + fieldKindText(f.type) + ": " +
+                       (numberGiven ? "a number" : "a text") + " cannot be stored in it",
                    subject(f));
             break;
         case Stored::Whole:

@@ -1,13 +1,18 @@
 // Table files: the bytes the engine writes, the files of other writers it
-// reads and writes back, damaged files, and the field overflow rules.
+// reads and writes back, fields of kinds the engine does not read, damaged
+// files, and the field overflow rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/delimited_export.h"
+#include "platform/delimited_import.h"
 #include "platform/engine.h"
+#include "platform/fixed_import.h"
 #include "support/dbf_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -287,6 +292,166 @@ TEST_F(TableFileTest, TablesOfOtherWritersReadAndKeepTheirBytesWhenChanged) {
     }
 }
 
+// A field of a kind the engine does not read, in a column nobody uses,
+// leaves the table open and usable: its bytes are written back unchanged,
+// by record and whole, and appended records hold its blank (zero bytes for
+// the binary kinds).
+TEST_F(TableFileTest, FieldsOfKindsTheEngineDoesNotReadAreCarriedThrough) {
+    struct Kind {
+        char type;
+        int width;
+        std::vector<std::string> cells;  // records 1 to 3
+        std::string blank;
+    };
+    const std::string spaces(10, ' ');
+    const std::vector<Kind> kinds = {
+        {'M', 10, {"         7", spaces, "        12"}, spaces},
+        {'B', 10, {"         3", spaces, "         4"}, spaces},
+        {'G', 10, {"         9", spaces, "        10"}, spaces},
+        {'P', 10, {"         5", spaces, "         6"}, spaces},
+        {'I', 4, {std::string("\x2a\0\0\0", 4), std::string("\xff\xff\xff\xff", 4), std::string(4, '\0')},
+         std::string(4, '\0')},
+        {'Y', 8, {std::string("\x10\x27\0\0\0\0\0\0", 8), std::string(8, '\0'), std::string(8, '\x01')},
+         std::string(8, '\0')},
+        {'T', 8, {std::string("\x8f\x25\x25\0\0\0\0\0", 8), std::string(8, '\0'), std::string(8, ' ')},
+         std::string(8, '\0')},
+        {'O', 8, {std::string("\0\0\0\0\0\0\xf0\x3f", 8), std::string(8, '\0'), std::string(8, '\0')},
+         std::string(8, '\0')},
+        {'@', 8, {std::string(8, '\x01'), std::string(8, '\0'), std::string(8, '\x02')}, std::string(8, '\0')},
+        {'+', 4, {std::string("\x01\0\0\0", 4), std::string("\x02\0\0\0", 4), std::string("\x03\0\0\0", 4)},
+         std::string(4, '\0')},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(std::string("type ") + kind.type);
+        DbfFile file = wordTable();
+        file.version = 0x83;
+        file.endOfFileByte = true;
+        file.fields.insert(file.fields.begin() + 1, testing::DbfField{"NOTES", kind.type, kind.width, 0});
+        for (std::size_t r = 0; r < file.rows.size(); ++r) {
+            file.rows[r].cells.insert(file.rows[r].cells.begin() + 1, kind.cells[r]);
+        }
+        writeDbf("words.dbf", file);
+        RecordingReporter reporter;
+        Engine local(reporter, testDate);
+        local.openTable("words");
+        WorkArea& words = local.current();
+        EXPECT_EQ(words.text("word"), "PARIS       ");
+        EXPECT_EQ(words.number("wordcount").value, 3.0);
+        EXPECT_EQ(words.text("varname"), "v1   ");
+        EXPECT_FALSE(words.findField("notes")->readable());
+
+        // By record, in place.
+        words.goToRecord(2);
+        words.setNumber("wordcount", wholeNumber(7));
+        words.appendBlank();
+        words.setText("word", "GOUDA");
+        local.flushAll();
+        file.rows[1].cells[2] = "7";
+        file.rows.push_back(DbfRow{{"GOUDA", kind.blank, "", ""}});
+        file.year = 124;
+        file.month = 5;
+        file.day = 17;
+        EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+
+        // Whole, through a temporary file.
+        words.packTable();
+        file.rows.erase(file.rows.begin() + 2);
+        EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+        EXPECT_TRUE(reporter.errors.empty());
+    }
+}
+
+// Reading or setting a value of a field as what it is not is an error that
+// names the field's kind; a field the engine does not read gives no value.
+TEST_F(TableFileTest, ValuesOfTheWrongKindAreReportedWithTheFieldsKind) {
+    DbfFile file;
+    file.fields = {textField("NAME", 4), testing::DbfField{"SEEN", 'D', 8, 0},
+                   testing::DbfField{"OK", 'L', 1, 0}, testing::DbfField{"NOTES", 'M', 10, 0},
+                   testing::DbfField{"CODE", 'I', 4, 0}, numberField("COUNT", 3)};
+    file.rows = {DbfRow{{"Ede", "19950714", "T", "         1", std::string("\x05\0\0\0", 4), "3"}}};
+    writeDbf("t.dbf", file);
+    const std::string before = readBytes("t.dbf");
+    const std::string table = " of table \"t.dbf\" is ";
+    struct Case {
+        std::string label;
+        std::function<void(WorkArea&)> use;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"number of a character field", [](WorkArea& t) { t.number("name"); },
+         "field \"NAME\"" + table + "a character field, not a number"},
+        {"number of a date field", [](WorkArea& t) { t.number("seen"); },
+         "field \"SEEN\"" + table + "a date field, not a number"},
+        {"number of a logical field", [](WorkArea& t) { t.number("ok"); },
+         "field \"OK\"" + table + "a logical field, not a number"},
+        {"number of a memo field", [](WorkArea& t) { t.number("notes"); },
+         "field \"NOTES\"" + table + "a memo field, not a number"},
+        {"text of a memo field", [](WorkArea& t) { t.text("notes"); },
+         "field \"NOTES\"" + table + "a memo field, which is not read as text"},
+        {"text of an integer field", [](WorkArea& t) { t.text("code"); },
+         "field \"CODE\"" + table + "a field of type \"I\", which is not read as text"},
+        {"number stored in a date field", [](WorkArea& t) { t.setNumber("seen", wholeNumber(1)); },
+         "field \"SEEN\"" + table + "a date field: a number cannot be stored in it"},
+        {"text stored in a numeric field", [](WorkArea& t) { t.setText("count", "1"); },
+         "field \"COUNT\"" + table + "a numeric field: a text cannot be stored in it"},
+        {"text stored in a memo field", [](WorkArea& t) { t.setText("notes", "1"); },
+         "field \"NOTES\"" + table + "a memo field: a text cannot be stored in it"},
+        {"number stored in an integer field", [](WorkArea& t) { t.setNumber("code", wholeNumber(1)); },
+         "field \"CODE\"" + table + "a field of type \"I\": a number cannot be stored in it"},
+        {"index on a memo field", [](WorkArea& t) { t.createIndex("t", IndexKey::onField("notes")); },
+         "cannot create index \"t.idx\": an index key cannot take \"notes\" of \"t.dbf\": it is "
+         "a memo field"},
+        {"numeric index on a date field",
+         [](WorkArea& t) { t.createIndex("t", IndexKey::negated("seen")); },
+         "cannot create index \"t.idx\": a numeric index key takes one numeric field: \"seen\" of "
+         "\"t.dbf\" is a date field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RecordingReporter reporter;
+        {
+            Engine local(reporter, testDate);
+            local.openTable("t");
+            EXPECT_THROW(c.use(local.current()), RunEnded);
+        }
+        ASSERT_EQ(reporter.errors.size(), 1u);
+        EXPECT_EQ(reporter.errors[0].code, ErrorCode::BadArgument);
+        EXPECT_EQ(reporter.errors[0].text, c.says);
+        EXPECT_EQ(readBytes("t.dbf"), before);
+    }
+}
+
+// The text imports pass a memo's column over and leave the memo blank; the
+// export leaves it out.
+TEST_F(TableFileTest, ImportsAndTheExportPassOverFieldsTheEngineDoesNotRead) {
+    DbfFile file;
+    file.fields = {textField("NAME", 4), testing::DbfField{"NOTES", 'M', 10, 0},
+                   numberField("COUNT", 3)};
+    struct Case {
+        std::string label;
+        std::function<void(WorkArea&, std::string_view)> import;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"comma-separated", appendFromDelimited, "Ede,a note,12\n"},
+        {"fixed columns", appendFromFixed, "Ede 0123456789 12\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeDbf("t.dbf", file);
+        writeBytes("in.txt", c.line);
+        RecordingReporter reporter;
+        Engine local(reporter, testDate);
+        local.openTable("t");
+        c.import(local.current(), "in.txt");
+        ASSERT_EQ(local.current().recordCount(), 1);
+        EXPECT_EQ(local.current().table().recordBytes(1), " Ede            12");
+        ASSERT_TRUE(copyToDelimited(local.current(), "out.txt"));
+        EXPECT_EQ(readBytes("out.txt"), "\"Ede\",12\r\n");
+        EXPECT_TRUE(reporter.errors.empty());
+    }
+}
+
 TEST_F(TableFileTest, AppendedRecordsGoBeforeTheBytesThatFollowedTheRecords) {
     DbfFile file = wordTable();
     file.version = 0x83;
@@ -377,9 +542,11 @@ std::vector<Damage> damagedFiles() {
     recordLength[10] = 30;
     cases.push_back({"record length", recordLength, "record length 30 does not match"});
     cases.push_back({"no end mark", good.substr(0, descriptorsEnd), "no end mark (0x0D)"});
-    std::string memo = good;
-    memo[32 + 32 + 11] = 'M';
-    cases.push_back({"unknown type", memo, "field 2 \"WORDCOUNT\" has the unknown type \"M\""});
+    std::string unknown = good;
+    unknown[32 + 32 + 11] = 'Z';
+    cases.push_back({"unknown type", unknown, "field 2 \"WORDCOUNT\" has the unknown type \"Z\""});
+    unknown[32 + 32 + 11] = '\0';
+    cases.push_back({"type byte 0", unknown, "field 2 \"WORDCOUNT\" has the unknown type byte 0"});
     cases.push_back({"shorter than a header", good.substr(0, 20), "the file has 20 bytes"});
     std::string zeroWidth = good;
     zeroWidth[32 + 16] = 0;
