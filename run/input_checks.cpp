@@ -22,6 +22,23 @@ struct TableShape {
     int fields = 0;
 };
 
+// Every cell of the matrix is read, its diagonal written and its rows
+// exported: a column of a kind the engine cannot read (a memo, ...) ends the
+// run here, before the diagonal is changed. Character columns are only
+// reported, when the matrix is prepared.
+void requireReadableColumns(Run& run, WorkArea& matrix, std::string_view file) {
+    for (int position = 1; position <= matrix.fieldCount(); ++position) {
+        const std::optional<FieldRef> column = matrix.fieldAt(position);
+        if (!column || column->readable()) continue;
+        const std::string name = matrix.fieldName(position);
+        run.errors.report(RunError{ErrorCode::BadArgument,
+                                   "co-occurrence matrix \"" + std::string(file) + "\": column \"" +
+                                       name + "\" is " + fieldKindName(column->type) +
+                                       ", which cannot hold a count",
+                                   Severity::Fatal, "column " + name + " of " + std::string(file)});
+    }
+}
+
 // Opens the table in its own area, checks the needed fields and closes it.
 // Empty when the table could not be opened and the run goes on.
 std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseName,
@@ -33,6 +50,7 @@ std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseNa
     if (!table.hasTable()) return std::nullopt;
     const std::string file = withExtension(baseName, ".dbf");
     for (const NeededField& field : needed) requireField(table, run.errors, file, field);
+    if (area == kMatrixArea) requireReadableColumns(run, table, file);
     const TableShape shape{table.recordCount(), table.fieldCount()};
     engine.closeTable();
     return shape;
