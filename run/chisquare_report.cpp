@@ -65,7 +65,7 @@ struct ChiSquare {
 };
 
 ChiSquare chiSquareOf(Run& run) {
-    WorkArea& cities = run.engine.area(kCityArea);
+    WorkArea& cities = run.engine.area(kStatisticsCityArea);
     const FieldRef residual = cities.requireField("residual");
     const int decimals = run.engine.decimals();
     ChiSquare total;
@@ -109,7 +109,7 @@ std::vector<std::string> chiSquareReportLines(const Number& chiSquare, const Num
 
 void writeChiSquareReport(Run& run) {
     beginCapture(run.channel);
-    run.engine.selectArea(kGpsRowArea);
+    run.engine.selectArea(kStatisticsGpsRowArea);
     run.engine.openTable("lines");
     printGpsHeaderRow(run);
     printChiSquareRows(run);

@@ -8,13 +8,11 @@
 #include "platform/fixed_import.h"
 #include "run/formats/line_ends.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
 namespace {
-
-constexpr int kRowArea = 1;
-constexpr int kCityArea = 2;
 
 struct FieldRow {
     std::string_view name;
@@ -100,7 +98,7 @@ void normaliseGpsInput(Run& run) {
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kRowArea);
+    engine.selectArea(kBuildingGpsRowArea);
     eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
     appendFieldRow(engine.current(), kLineField);
@@ -111,7 +109,7 @@ void importGpsRows(Run& run) {
 
 void createCityTable(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     engine.openTable("temp");
     WorkArea& structure = engine.current();
     structure.forEachRecord([&] { structure.deleteRecord(); });
@@ -123,9 +121,9 @@ void createCityTable(Run& run) {
 
 void parseWaypointRows(Run& run) {
     Engine& engine = run.engine;
-    WorkArea& rows = engine.area(kRowArea);
-    WorkArea& cities = engine.area(kCityArea);
-    engine.selectArea(kRowArea);
+    WorkArea& rows = engine.area(kBuildingGpsRowArea);
+    WorkArea& cities = engine.area(kBuildingCityArea);
+    engine.selectArea(kBuildingGpsRowArea);
     const FieldRef line = rows.requireField("line");
     rows.forEachRecord([&] { rows.deleteRecord(); }, [&] { return isBlankRow(rows.text(line)); });
     rows.packTable();

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "run/input_tables.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 

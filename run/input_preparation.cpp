@@ -15,6 +15,7 @@
 #include "run/formats/number_text.h"
 #include "run/input_tables.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 

@@ -1,5 +1,4 @@
-// The tables of the first half of the run: the work area each is held in,
-// and the fields that the run needs of the input tables.
+// The fields that the run needs of its input tables.
 #pragma once
 
 #include <array>
@@ -10,12 +9,6 @@
 #include "run/field_kinds.h"
 
 namespace norvel {
-
-inline constexpr int kMatrixArea = 1;   // co-occurrence matrix "coocc.dbf"
-inline constexpr int kWordArea = 2;     // word table "words.dbf"
-inline constexpr int kPlaceArea = 3;    // place table "geo.dbf"
-inline constexpr int kCountryArea = 4;  // country table "vq1.dbf"
-inline constexpr int kDisplayArea = 5;  // word display table "words2.dbf"
 
 struct NeededField {
     std::string_view name;

@@ -11,6 +11,7 @@
 #include "run/input_checks.h"
 #include "run/input_tables.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 

@@ -1,15 +1,13 @@
 // The tables of the run's statistics tail (chi-square report, z-tests and
-// their map files): where they stand and the city table's fields, resolved
-// once.
+// their map files): the city table's fields, resolved once, and the ways
+// the tail reads the two tables.
 #pragma once
 
 #include "platform/engine.h"
 #include "run/run.h"
+#include "run/work_areas.h"
 
 namespace norvel {
-
-inline constexpr int kCityArea = 3;    // city table "ucities.dbf"
-inline constexpr int kGpsRowArea = 4;  // GPS row table "lines.dbf"
 
 // The city table's fields that the tail reads and writes; a missing one
 // ends the run.
