@@ -33,7 +33,7 @@ std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseNa
     WorkArea& table = engine.current();
     if (!table.hasTable()) return std::nullopt;
     const std::string file = withExtension(baseName, ".dbf");
-    for (const NeededField& field : needed) requireField(table, run.errors, file, field);
+    for (const NeededField& field : needed) requireFieldFor(table, run.errors, file, field);
     const TableShape shape{table.recordCount(), table.fieldCount()};
     engine.closeTable();
     return shape;

@@ -10,11 +10,6 @@
 
 namespace norvel {
 
-struct NeededField {
-    std::string_view name;
-    FieldUse use;
-};
-
 // The fields the run needs of each input table (besides these the tables
 // may have any others, which are carried along untouched). Every field of
 // the co-occurrence matrix is a numeric cell; it has no fixed names.
@@ -25,15 +20,5 @@ inline constexpr std::array<NeededField, 4> kCountryTableFields{{
     {"i3f", FieldUse::Number}, {"r6f", FieldUse::Number}}};
 inline constexpr std::array<NeededField, 2> kDisplayTableFields{{
     {"varname", FieldUse::Text}, {"word", FieldUse::Text}}};
-
-// A field that the run needs of an input table. A missing field, or one of
-// a kind the use cannot take, is a fatal error that names the table file,
-// the field and its kind.
-FieldRef requireField(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
-                      const NeededField& needed);
-FieldRef requireTextField(WorkArea& area, ErrorReporter& errors,
-                          std::string_view tableFile, std::string_view name);
-FieldRef requireNumericField(WorkArea& area, ErrorReporter& errors,
-                             std::string_view tableFile, std::string_view name);
 
 }  // namespace norvel

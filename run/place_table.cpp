@@ -78,9 +78,12 @@ MatchFields matchFields(Run& run) {
     return {places.requireField("postcode"),
             places.requireField("word"),
             places.requireField("varname"),
-            requireTextField(run.engine.area(kCountryArea), run.errors, "vq1.dbf", "country"),
-            requireTextField(run.engine.area(kWordArea), run.errors, "words.dbf", "varname"),
-            requireTextField(run.engine.area(kDisplayArea), run.errors, "words2.dbf", "word")};
+            requireFieldFor(run.engine.area(kCountryArea), run.errors, "vq1.dbf",
+                            {"country", FieldUse::Text}),
+            requireFieldFor(run.engine.area(kWordArea), run.errors, "words.dbf",
+                            {"varname", FieldUse::Text}),
+            requireFieldFor(run.engine.area(kDisplayArea), run.errors, "words2.dbf",
+                            {"word", FieldUse::Text})};
 }
 
 // Each place gets the display text and the variable name of the word its
