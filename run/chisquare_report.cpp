@@ -24,7 +24,7 @@ constexpr int kReportColumn = 1;
 
 // One waypoint row: the city coloured by its residual, with its observed and
 // expected I3 sums; its size grows with their distance.
-std::string chiSquareRow(const WorkArea& cities, const CityFields& fields) {
+std::string chiSquareRow(const WorkArea& cities, const StatisticsCityFields& fields) {
     const Number observed = cities.number(fields.observed);
     const Number expected = cities.number(fields.expected);
     const Significance mark =
@@ -51,7 +51,7 @@ std::string chiSquareRow(const WorkArea& cities, const CityFields& fields) {
 
 void printChiSquareRows(Run& run) {
     WorkArea& cities = orderCitiesByCount(run);
-    const CityFields fields = CityFields::of(cities);
+    const StatisticsCityFields fields = StatisticsCityFields::of(cities);
     for (; !cities.atEnd(); cities.skipRecords()) {
         run.channel.printLine(chiSquareRow(cities, fields));
     }

@@ -50,11 +50,12 @@ bool isBlankRow(std::string_view line) {
 
 bool isTrackRow(std::string_view line) { return line.substr(0, 2) == "T,"; }
 
-struct CityFields {
+// The city table's fields that a waypoint row fills.
+struct WaypointCityFields {
     FieldRef latit, longit, city, desc;
 };
 
-void appendCity(WorkArea& cities, const CityFields& f, const WaypointRow& row) {
+void appendCity(WorkArea& cities, const WaypointCityFields& f, const WaypointRow& row) {
     cities.appendBlank();
     cities.setText(f.latit, row.latitude);
     cities.setText(f.longit, row.longitude);
@@ -128,8 +129,8 @@ void parseWaypointRows(Run& run) {
     rows.forEachRecord([&] { rows.deleteRecord(); }, [&] { return isBlankRow(rows.text(line)); });
     rows.packTable();
 
-    const CityFields fields{cities.requireField("latit"), cities.requireField("longit"),
-                            cities.requireField("city"), cities.requireField("desc")};
+    const WaypointCityFields fields{cities.requireField("latit"), cities.requireField("longit"),
+                                    cities.requireField("city"), cities.requireField("desc")};
     rows.goTop();
     rows.skipRecords(1);  // the GPS header row
     while (!rows.atEnd() && !isTrackRow(rows.text(line))) {

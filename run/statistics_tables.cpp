@@ -4,8 +4,8 @@
 
 namespace norvel {
 
-CityFields CityFields::of(const WorkArea& cities) {
-    return CityFields{
+StatisticsCityFields StatisticsCityFields::of(const WorkArea& cities) {
+    return StatisticsCityFields{
         cities.requireField("latit"),    cities.requireField("longit"),
         cities.requireField("city"),     cities.requireField("country"),
         cities.requireField("desc"),     cities.requireField("observed"),

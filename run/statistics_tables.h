@@ -11,7 +11,7 @@ namespace norvel {
 
 // The city table's fields that the tail reads and writes; a missing one
 // ends the run.
-struct CityFields {
+struct StatisticsCityFields {
     FieldRef latit;
     FieldRef longit;
     FieldRef city;
@@ -22,7 +22,7 @@ struct CityFields {
     FieldRef residual;
     FieldRef observed6;
     FieldRef expected6;
-    static CityFields of(const WorkArea& cities);
+    static StatisticsCityFields of(const WorkArea& cities);
 };
 
 // Prints the `line` of the GPS row table's first record without trailing
