@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/field_rows.h"
 #include "platform/files.h"
 #include "platform/fixed_import.h"
 #include "run/formats/line_ends.h"
@@ -13,13 +14,6 @@
 namespace norvel {
 
 namespace {
-
-struct FieldRow {
-    std::string_view name;
-    char type;
-    int width;
-    int decimals;
-};
 
 // The city table's fields, in the order that fixes the table's layout.
 constexpr std::array<FieldRow, 18> kCityFields{{
@@ -31,16 +25,7 @@ constexpr std::array<FieldRow, 18> kCityFields{{
     {"expected6", 'n', 9, 3},  {"zscore6", 'n', 9, 3},    {"zaverage6", 'n', 9, 3},
 }};
 
-constexpr FieldRow kLineField{"line", 'c', 150, 0};
-
-// One record of the structure table; decimals are set only where not 0.
-void appendFieldRow(WorkArea& structure, const FieldRow& row) {
-    structure.appendBlank();
-    structure.setText("FIELD_NAME", row.name);
-    structure.setText("FIELD_TYPE", std::string_view(&row.type, 1));
-    structure.setNumber("FIELD_LEN", wholeNumber(row.width));
-    if (row.decimals != 0) structure.setNumber("FIELD_DEC", wholeNumber(row.decimals));
-}
+constexpr std::array<FieldRow, 1> kGpsRowFields{{{"line", 'c', 150, 0}}};
 
 // A blank row, or one that begins with a control byte: no GPS row.
 bool isBlankRow(std::string_view line) {
@@ -102,7 +87,7 @@ void importGpsRows(Run& run) {
     engine.selectArea(kBuildingGpsRowArea);
     eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
-    appendFieldRow(engine.current(), kLineField);
+    appendFieldRows(engine.current(), kGpsRowFields);
     eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
     appendFromFixed(engine.current(), "inp2.txt");
@@ -115,7 +100,7 @@ void createCityTable(Run& run) {
     WorkArea& structure = engine.current();
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
-    for (const FieldRow& row : kCityFields) appendFieldRow(structure, row);
+    appendFieldRows(structure, kCityFields);
     eraseFile(run.files, "ucities.dbf");
     engine.createTableFrom("ucities", "temp");
 }

@@ -18,7 +18,6 @@
 namespace norvel {
 namespace {
 
-using testing::createFromStructure;
 using testing::dbfBytes;
 using testing::DbfFile;
 using testing::kCityTableFields;
@@ -81,7 +80,7 @@ DbfFile countryTable(const std::vector<CountryRow>& rows, int keyWidth = 25) {
 
 void writeCityTable(Engine& engine, const std::vector<City>& cities) {
     engine.selectArea(2);
-    createFromStructure(engine, "ucities", kCityTableFields);
+    createTableWithFields(engine, "ucities", "temp", kCityTableFields);
     WorkArea& table = engine.current();
     for (const City& city : cities) {
         table.appendBlank();

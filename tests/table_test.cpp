@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/field_rows.h"
+#include "run/text.h"
 #include "support/dbf_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -40,27 +42,10 @@ DbfFile ourTable(std::vector<testing::DbfField> fields, std::vector<DbfRow> rows
     return file;
 }
 
-struct StructureRow {
-    std::string name;
-    std::string type;
-    int width;
-    std::optional<int> decimals;
-};
-
-void appendStructureRows(WorkArea& area, const std::vector<StructureRow>& rows) {
-    for (const StructureRow& row : rows) {
-        area.appendBlank();
-        area.setText("FIELD_NAME", row.name);
-        area.setText("field_type", row.type);
-        area.setNumber("FIELD_LEN", wholeNumber(row.width));
-        if (row.decimals) area.setNumber("FIELD_DEC", wholeNumber(*row.decimals));
-    }
-}
-
-const std::vector<StructureRow> kPlaceStructure = {
-    {"latit", "n", 10, 5},   {"longit", "n", 10, 5}, {"postcode", "c", 120, {}},
-    {"word", "c", 200, {}},  {"varname", "c", 10, {}}, {"count", "n", 6, {}},
-    {"country", "c", 40, {}},
+const std::vector<FieldRow> kPlaceStructure = {
+    {"latit", 'n', 10, 5},   {"longit", 'n', 10, 5}, {"postcode", 'c', 120, 0},
+    {"word", 'c', 200, 0},  {"varname", 'c', 10, 0}, {"count", 'n', 6, 0},
+    {"country", 'c', 40, 0},
 };
 
 class TableFileTest : public ::testing::Test {
@@ -75,7 +60,7 @@ protected:
 TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
     engine.selectArea(3);
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), kPlaceStructure);
+    appendFieldRows(engine.current(), kPlaceStructure);
     engine.createTableFrom("geo", "temp");
     EXPECT_EQ(engine.current().alias(), "geo");
     engine.closeAllTables();
@@ -93,26 +78,25 @@ TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
 }
 
 TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
-    const std::vector<StructureRow> city = {
-        {"latit", "c", 10, {}},   {"longit", "c", 10, {}},  {"city", "c", 40, {}},
-        {"country", "c", 40, {}}, {"desc", "n", 5, {}},     {"width", "n", 5, 2},
-        {"percrank", "n", 6, 2},  {"observed", "n", 9, 3},  {"expected", "n", 9, 3},
-        {"residual", "n", 9, 3},  {"percent", "n", 9, 3},   {"zscore", "n", 9, 3},
-        {"zaverage", "n", 9, 3},  {"zperc", "n", 9, 4},     {"observed6", "n", 9, 3},
-        {"expected6", "n", 9, 3}, {"zscore6", "n", 9, 3},   {"zaverage6", "n", 9, 3},
+    const std::vector<FieldRow> city = {
+        {"latit", 'c', 10, 0},   {"longit", 'c', 10, 0},  {"city", 'c', 40, 0},
+        {"country", 'c', 40, 0}, {"desc", 'n', 5, 0},     {"width", 'n', 5, 2},
+        {"percrank", 'n', 6, 2},  {"observed", 'n', 9, 3},  {"expected", 'n', 9, 3},
+        {"residual", 'n', 9, 3},  {"percent", 'n', 9, 3},   {"zscore", 'n', 9, 3},
+        {"zaverage", 'n', 9, 3},  {"zperc", 'n', 9, 4},     {"observed6", 'n', 9, 3},
+        {"expected6", 'n', 9, 3}, {"zscore6", 'n', 9, 3},   {"zaverage6", 'n', 9, 3},
     };
     engine.selectArea(2);
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), city);
+    appendFieldRows(engine.current(), city);
     engine.createTableFrom("ucities", "temp");
     engine.closeAllTables();
 
     std::vector<testing::DbfField> fields;
-    for (const StructureRow& row : city) {
-        std::string name = row.name;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        fields.push_back(row.type == "c" ? textField(name, row.width)
-                                         : numberField(name, row.width, row.decimals.value_or(0)));
+    for (const FieldRow& row : city) {
+        const std::string name = upperCase(row.name);
+        fields.push_back(row.type == 'c' ? textField(name, row.width)
+                                         : numberField(name, row.width, row.decimals));
     }
     const std::string bytes = readBytes("ucities.dbf");
     EXPECT_EQ(bytes, testing::dbfBytes(ourTable(fields)));
@@ -122,7 +106,8 @@ TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
 
 TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), {kPlaceStructure[0], kPlaceStructure[2]});
+    const FieldRow rows[] = {kPlaceStructure[0], kPlaceStructure[2]};
+    appendFieldRows(engine.current(), rows);
     engine.closeAllTables();
 
     const DbfFile expected = ourTable(
@@ -134,8 +119,8 @@ TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
 
 TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(),
-                        {{"name", "C", 8, {}}, {"count", "N", 5, {}}, {"share", "N", 7, 3}});
+    const FieldRow rows[] = {{"name", 'C', 8, 0}, {"count", 'N', 5, 0}, {"share", 'N', 7, 3}};
+    appendFieldRows(engine.current(), rows);
     engine.createTableFrom("towns", "temp");
     WorkArea& towns = engine.current();
     const FieldRef name = towns.requireField("name");
@@ -175,24 +160,24 @@ TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
 TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
     struct Case {
         std::string label;
-        StructureRow row;
+        FieldRow row;
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"unknown type", {"when", "d", 8, {}}, "unknown type \"D\""},
-        {"text width 0", {"word", "c", 0, {}}, "width 0"},
-        {"text width 255", {"word", "c", 255, {}}, "width 255"},
-        {"number width 21", {"count", "n", 21, {}}, "width 21"},
-        {"decimals that do not fit", {"share", "n", 4, 3}, "3 decimals"},
-        {"empty name", {"", "c", 5, {}}, "has no name"},
-        {"name with a blank", {"two words", "c", 5, {}}, "a name is a letter"},
+        {"unknown type", {"when", 'd', 8, 0}, "unknown type \"D\""},
+        {"text width 0", {"word", 'c', 0, 0}, "width 0"},
+        {"text width 255", {"word", 'c', 255, 0}, "width 255"},
+        {"number width 21", {"count", 'n', 21, 0}, "width 21"},
+        {"decimals that do not fit", {"share", 'n', 4, 3}, "3 decimals"},
+        {"empty name", {"", 'c', 5, 0}, "has no name"},
+        {"name with a blank", {"two words", 'c', 5, 0}, "a name is a letter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
         Engine local(reporter, testDate);
         local.createStructureTable("temp");
-        appendStructureRows(local.current(), {{"ok", "c", 3, {}}, c.row});
+        appendFieldRows(local.current(), std::vector<FieldRow>{{"ok", 'c', 3, 0}, c.row});
         EXPECT_THROW(local.createTableFrom("bad", "temp"), RunEnded);
         ASSERT_EQ(reporter.errors.size(), 1u);
         EXPECT_EQ(reporter.errors[0].code, ErrorCode::BadArgument);
@@ -206,7 +191,7 @@ TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
 TEST_F(TableFileTest, CreatingReplacesAnOlderFileOfTheName) {
     writeBytes("geo.dbf", "an older file of another kind, longer than a header");
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), {{"word", "c", 4, {}}});
+    appendFieldRows(engine.current(), std::vector<FieldRow>{{"word", 'c', 4, 0}});
     engine.createTableFrom("geo", "temp");
     engine.closeAllTables();
     EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(ourTable({textField("WORD", 4)})));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/field_rows.h"
 #include "run/run.h"
 #include "support/recording_reporter.h"
 
@@ -48,18 +49,10 @@ struct Matrix {
     int decimals = 0;
 };
 
-// A field of a table made through the structure table.
-struct FieldDef {
-    std::string name;
-    char type = 'C';
-    int width = 10;
-    int decimals = 0;
-};
-
 // "<name>.dbf" with the fields, created through "temp.dbf", empty and open
 // in the area.
 void createTable(Engine& engine, int area, std::string_view name,
-                 const std::vector<FieldDef>& fields);
+                 const std::vector<FieldRow>& fields);
 
 // "geo.dbf" with the seven fields of phase 4, open in area 3 at its first
 // record.
