@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "run/text.h"
 #include "support/dbf_fixture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -187,9 +188,7 @@ TEST_F(IndexTest, ARecordLoopWritingTheKeyOfAnotherIndexKeepsBoth) {
     countries.createIndex("country2", IndexKey::onField("country2"));
     countries.createIndex("country", IndexKey::onField("country"));
     countries.forEachRecord([&] {
-        std::string upper(countries.text("country2"));
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        countries.setText("country2", upper);
+        countries.setText("country2", upperCase(countries.text("country2")));
     });
     EXPECT_EQ(order(countries), (std::vector<long>{4, 3, 2, 1}));
     countries.openIndex("country2");

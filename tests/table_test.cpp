@@ -497,9 +497,7 @@ TEST_F(TableFileTest, OverflowsAreReportedAndStoredCutOrLeftBlank) {
         EXPECT_EQ(errors.errors[0].code, *c.reported);
         EXPECT_EQ(errors.errors[0].severity, Severity::Recoverable);
         EXPECT_NE(errors.errors[0].text.find("\"ucities.dbf\""), std::string::npos);
-        std::string upper = c.field;
-        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_NE(errors.errors[0].text.find("\"" + upper + "\""), std::string::npos)
+        EXPECT_NE(errors.errors[0].text.find("\"" + upperCase(c.field) + "\""), std::string::npos)
             << errors.errors[0].text;
     }
     EXPECT_EQ(cities.number("desc").value, 99999.0);
