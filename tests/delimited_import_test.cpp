@@ -12,13 +12,17 @@
 #include "platform/engine.h"
 #include "platform/field_rows.h"
 #include "support/recording_reporter.h"
+#include "support/table_records.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
+using testing::blank;
+using testing::left;
 using testing::readBytes;
 using testing::RecordingReporter;
+using testing::right;
 using testing::TempFolder;
 using testing::writeBytes;
 
@@ -28,18 +32,6 @@ constexpr int kRecordLength = 1 + 10 + 10 + 20 + 5 + 6;
 // Its line buffer: the field widths, two bytes per field and 1,024 bytes;
 // a read takes one byte less.
 constexpr int kLongestRead = 51 + 2 * 5 + 1024 - 1;
-
-std::string left(std::string_view text, int width) {
-    std::string field(text);
-    field.resize(static_cast<std::size_t>(width), ' ');
-    return field;
-}
-
-std::string right(std::string_view text, int width) {
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
-}
-
-std::string blank(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
 
 // A record as stored: the mark byte, then A, B, T, U and C.
 std::string record(const std::string& a, const std::string& b, std::string_view t,

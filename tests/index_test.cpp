@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "run/text.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -26,7 +27,6 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-TableDate testDate() { return TableDate{2024, 5, 17}; }
 
 DbfFile oneTextField(const std::vector<std::string>& words, int width = 8) {
     DbfFile file;
@@ -48,7 +48,7 @@ class IndexTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testDate};
+    Engine engine{errors, testing::fixedDate};
 
     WorkArea& open(const std::string& base, const DbfFile& file) {
         writeDbf(base + ".dbf", file);

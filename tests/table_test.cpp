@@ -11,6 +11,7 @@
 #include "platform/field_rows.h"
 #include "run/text.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -18,6 +19,7 @@ namespace norvel {
 namespace {
 
 using testing::DbfFile;
+using testing::createdOnFixedDate;
 using testing::DbfRow;
 using testing::numberField;
 using testing::readBytes;
@@ -27,20 +29,7 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-TableDate testDate() { return TableDate{2024, 5, 17}; }
 
-// The fixture's view of a table this engine writes: version 3, the test
-// date, language driver 0x03.
-DbfFile ourTable(std::vector<testing::DbfField> fields, std::vector<DbfRow> rows = {}) {
-    DbfFile file;
-    file.fields = std::move(fields);
-    file.rows = std::move(rows);
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
-    file.languageDriver = 0x03;
-    return file;
-}
 
 const std::vector<FieldRow> kPlaceStructure = {
     {"latit", 'n', 10, 5},   {"longit", 'n', 10, 5}, {"postcode", 'c', 120, 0},
@@ -52,7 +41,7 @@ class TableFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testDate};
+    Engine engine{errors, testing::fixedDate};
 };
 
 // --- tables this engine creates ---
@@ -66,7 +55,7 @@ TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
     engine.closeAllTables();
 
     const std::string bytes = readBytes("geo.dbf");
-    const DbfFile expected = ourTable({
+    const DbfFile expected = createdOnFixedDate({
         numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5), textField("POSTCODE", 120),
         textField("WORD", 200), textField("VARNAME", 10), numberField("COUNT", 6),
         textField("COUNTRY", 40),
@@ -99,7 +88,7 @@ TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
                                          : numberField(name, row.width, row.decimals));
     }
     const std::string bytes = readBytes("ucities.dbf");
-    EXPECT_EQ(bytes, testing::dbfBytes(ourTable(fields)));
+    EXPECT_EQ(bytes, testing::dbfBytes(createdOnFixedDate(fields)));
     ASSERT_EQ(bytes.size(), 609u);
     EXPECT_EQ(bytes.substr(8, 4), std::string("\x61\x02\xD8\x00", 4));  // 609 and 216
 }
@@ -110,7 +99,7 @@ TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
     appendFieldRows(engine.current(), rows);
     engine.closeAllTables();
 
-    const DbfFile expected = ourTable(
+    const DbfFile expected = createdOnFixedDate(
         {textField("FIELD_NAME", 10), textField("FIELD_TYPE", 1), numberField("FIELD_LEN", 3),
          numberField("FIELD_DEC", 4)},
         {DbfRow{{"latit", "n", "10", "5"}}, DbfRow{{"postcode", "c", "120", ""}}});
@@ -138,7 +127,7 @@ TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
     towns.appendBlank();
     engine.closeAllTables();
 
-    const DbfFile expected = ourTable(
+    const DbfFile expected = createdOnFixedDate(
         {textField("NAME", 8), numberField("COUNT", 5), numberField("SHARE", 7, 3)},
         {DbfRow{{"Leiden", "12", "3.142"}}, DbfRow{{"Delft", "-4", "-0.001"}, true},
          DbfRow{{"", "", ""}}});
@@ -175,7 +164,7 @@ TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
-        Engine local(reporter, testDate);
+        Engine local(reporter, testing::fixedDate);
         local.createStructureTable("temp");
         appendFieldRows(local.current(), std::vector<FieldRow>{{"ok", 'c', 3, 0}, c.row});
         EXPECT_THROW(local.createTableFrom("bad", "temp"), RunEnded);
@@ -194,7 +183,7 @@ TEST_F(TableFileTest, CreatingReplacesAnOlderFileOfTheName) {
     appendFieldRows(engine.current(), std::vector<FieldRow>{{"word", 'c', 4, 0}});
     engine.createTableFrom("geo", "temp");
     engine.closeAllTables();
-    EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(ourTable({textField("WORD", 4)})));
+    EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(createdOnFixedDate({textField("WORD", 4)})));
 }
 
 // --- tables of other writers ---
@@ -265,9 +254,7 @@ TEST_F(TableFileTest, TablesOfOtherWritersReadAndKeepTheirBytesWhenChanged) {
 
         DbfFile expected = variant.file;
         expected.rows[1].cells[1] = "7";
-        expected.year = 124;
-        expected.month = 5;
-        expected.day = 17;
+        expected = testing::changedOnFixedDate(expected);
         EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));
     }
 }
@@ -284,9 +271,7 @@ TEST_F(TableFileTest, AppendedRecordsGoBeforeTheBytesThatFollowedTheRecords) {
     engine.closeTable();
 
     file.rows.push_back(DbfRow{{"GOUDA", "", ""}});
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
+    file = testing::changedOnFixedDate(file);
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
 }
 
@@ -313,9 +298,7 @@ TEST_F(TableFileTest, PackingRewritesTheFileWholeAndKeepsItsForeignBytes) {
     engine.current().packTable();  // written at once, before any close
 
     file.rows.erase(file.rows.begin() + 2);
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
+    file = testing::changedOnFixedDate(file);
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -377,7 +360,7 @@ TEST_F(TableFileTest, DamagedTablesAreReportedAndLeftUnchanged) {
         SCOPED_TRACE(damage.label);
         RecordingReporter reporter;
         {
-            Engine local(reporter, testDate);
+            Engine local(reporter, testing::fixedDate);
             writeBytes("words.dbf", damage.bytes);
             EXPECT_THROW(local.openTable("words"), RunEnded);
             EXPECT_FALSE(local.current().hasTable());
@@ -416,7 +399,7 @@ TEST_F(TableFileTest, CutAndCorruptedFilesOpenSafelyOrAreReportedAsDamaged) {
         RecordingReporter reporter;
         bool opened = false;
         try {
-            Engine local(reporter, testDate);
+            Engine local(reporter, testing::fixedDate);
             local.openTable("words");
             opened = true;
             WorkArea& words = local.current();
@@ -513,7 +496,7 @@ TEST_F(TableFileTest, AReportThatEndsTheRunLeavesTheStoredValue) {
     } ending;
     writeDbf("words.dbf", wordTable());
     {
-        Engine local(ending, testDate);
+        Engine local(ending, testing::fixedDate);
         local.openTable("words");
         EXPECT_THROW(local.current().setText("word", "A WORD LONGER THAN TWELVE"), RunEnded);
         EXPECT_EQ(local.current().text("word"), "A WORD LONGE");

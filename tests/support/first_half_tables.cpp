@@ -63,8 +63,6 @@ void openMatrix(Engine& engine, const Matrix& matrix) {
     table.goTop();
 }
 
-TableDate fixedDate() { return TableDate{2024, 3, 15}; }
-
 PhaseRun::PhaseRun()
     : screen_(std::tmpfile()), console_(screen_, /*terminal=*/false), run(console_, errors, fixedDate) {
     if (screen_ == nullptr) throw std::runtime_error("no temporary file for the console");

@@ -11,6 +11,7 @@
 
 #include "platform/field_rows.h"
 #include "run/run.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 
 namespace norvel::testing {
@@ -66,9 +67,6 @@ void openMatrix(Engine& engine, const Matrix& matrix);
 // linked by a cell of 3 in Leiden's row, Amsterdam's column; Leiden's
 // column sums to 0.
 void openAmsterdamLeiden(Engine& engine);
-
-// The date that fixture runs stamp into table headers.
-TableDate fixedDate();
 
 // A run on a console that draws into a temporary file (no terminal), with
 // a recording error reporter.
