@@ -177,8 +177,9 @@ void prepareCooccurrenceMatrix(Run& run) {
 
 void prepareSiblingTables(Run& run) {
     Engine& engine = run.engine;
-    // Every table and field is checked before anything is changed, so that
-    // a table that lacks a field leaves the others as they were.
+    // The input checks have found every needed field before the run changed
+    // anything; the fields are resolved here before any of the three tables
+    // is changed all the same.
     engine.selectArea(kWordArea);
     engine.openTable("words");
     WorkArea& words = engine.current();
