@@ -34,10 +34,11 @@ std::string drawn(std::FILE* file) {
     return bytes;
 }
 
+// The help text as the console draws it, each line after its line break,
+// written by hand in tests/fixtures/help_text.txt.
 std::string expectedHelpLines() {
-    std::string lines;
-    for (const std::string& line : helpText()) lines += "\n" + line;
-    return lines;
+    return testing::readBytes(std::filesystem::path(NORVEL_SOURCE_DIR) / "tests" / "fixtures" /
+                              "help_text.txt");
 }
 
 TEST(HelpText, ThirteenLinesWithTheirTrailingBlanks) {
