@@ -24,7 +24,7 @@ constexpr int kReportColumn = 1;
 
 // One waypoint row: the city coloured by its residual, with its observed and
 // expected I3 sums; its size grows with their distance.
-std::string chiSquareRow(const WorkArea& cities, const CityFields& fields) {
+std::string chiSquareRow(const WorkArea& cities, const StatisticsCityFields& fields) {
     const Number observed = cities.number(fields.observed);
     const Number expected = cities.number(fields.expected);
     const Significance mark =
@@ -51,7 +51,7 @@ std::string chiSquareRow(const WorkArea& cities, const CityFields& fields) {
 
 void printChiSquareRows(Run& run) {
     WorkArea& cities = orderCitiesByCount(run);
-    const CityFields fields = CityFields::of(cities);
+    const StatisticsCityFields fields = StatisticsCityFields::of(cities);
     for (; !cities.atEnd(); cities.skipRecords()) {
         run.channel.printLine(chiSquareRow(cities, fields));
     }
@@ -65,7 +65,7 @@ struct ChiSquare {
 };
 
 ChiSquare chiSquareOf(Run& run) {
-    WorkArea& cities = run.engine.area(kCityArea);
+    WorkArea& cities = run.engine.area(kStatisticsCityArea);
     const FieldRef residual = cities.requireField("residual");
     const int decimals = run.engine.decimals();
     ChiSquare total;
@@ -109,7 +109,7 @@ std::vector<std::string> chiSquareReportLines(const Number& chiSquare, const Num
 
 void writeChiSquareReport(Run& run) {
     beginCapture(run.channel);
-    run.engine.selectArea(kGpsRowArea);
+    run.engine.selectArea(kStatisticsGpsRowArea);
     run.engine.openTable("lines");
     printGpsHeaderRow(run);
     printChiSquareRows(run);

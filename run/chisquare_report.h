@@ -9,8 +9,8 @@
 
 namespace norvel {
 
-// Phase 27. Opens the GPS row table in area 4, orders the city table in
-// area 3 by descending `desc` (the order the z-tests then walk) and writes
+// Phase 27. Opens the GPS row table in its area, orders the city table by
+// descending `desc` (the order the z-tests then walk) and writes
 // both files; the report stands on the cleared console from row 11.
 void writeChiSquareReport(Run& run);
 

@@ -4,24 +4,16 @@
 
 #include <array>
 
+#include "platform/field_rows.h"
 #include "platform/files.h"
 #include "platform/fixed_import.h"
 #include "run/formats/line_ends.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
 namespace {
-
-constexpr int kRowArea = 1;
-constexpr int kCityArea = 2;
-
-struct FieldRow {
-    std::string_view name;
-    char type;
-    int width;
-    int decimals;
-};
 
 // The city table's fields, in the order that fixes the table's layout.
 constexpr std::array<FieldRow, 18> kCityFields{{
@@ -33,16 +25,7 @@ constexpr std::array<FieldRow, 18> kCityFields{{
     {"expected6", 'n', 9, 3},  {"zscore6", 'n', 9, 3},    {"zaverage6", 'n', 9, 3},
 }};
 
-constexpr FieldRow kLineField{"line", 'c', 150, 0};
-
-// One record of the structure table; decimals are set only where not 0.
-void appendFieldRow(WorkArea& structure, const FieldRow& row) {
-    structure.appendBlank();
-    structure.setText("FIELD_NAME", row.name);
-    structure.setText("FIELD_TYPE", std::string_view(&row.type, 1));
-    structure.setNumber("FIELD_LEN", wholeNumber(row.width));
-    if (row.decimals != 0) structure.setNumber("FIELD_DEC", wholeNumber(row.decimals));
-}
+constexpr std::array<FieldRow, 1> kGpsRowFields{{{"line", 'c', 150, 0}}};
 
 // A blank row, or one that begins with a control byte: no GPS row.
 bool isBlankRow(std::string_view line) {
@@ -52,11 +35,12 @@ bool isBlankRow(std::string_view line) {
 
 bool isTrackRow(std::string_view line) { return line.substr(0, 2) == "T,"; }
 
-struct CityFields {
+// The city table's fields that a waypoint row fills.
+struct WaypointCityFields {
     FieldRef latit, longit, city, desc;
 };
 
-void appendCity(WorkArea& cities, const CityFields& f, const WaypointRow& row) {
+void appendCity(WorkArea& cities, const WaypointCityFields& f, const WaypointRow& row) {
     cities.appendBlank();
     cities.setText(f.latit, row.latitude);
     cities.setText(f.longit, row.longitude);
@@ -100,10 +84,10 @@ void normaliseGpsInput(Run& run) {
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kRowArea);
+    engine.selectArea(kBuildingGpsRowArea);
     eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
-    appendFieldRow(engine.current(), kLineField);
+    appendFieldRows(engine.current(), kGpsRowFields);
     eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
     appendFromFixed(engine.current(), "inp2.txt");
@@ -111,27 +95,27 @@ void importGpsRows(Run& run) {
 
 void createCityTable(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     engine.openTable("temp");
     WorkArea& structure = engine.current();
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
-    for (const FieldRow& row : kCityFields) appendFieldRow(structure, row);
+    appendFieldRows(structure, kCityFields);
     eraseFile(run.files, "ucities.dbf");
     engine.createTableFrom("ucities", "temp");
 }
 
 void parseWaypointRows(Run& run) {
     Engine& engine = run.engine;
-    WorkArea& rows = engine.area(kRowArea);
-    WorkArea& cities = engine.area(kCityArea);
-    engine.selectArea(kRowArea);
+    WorkArea& rows = engine.area(kBuildingGpsRowArea);
+    WorkArea& cities = engine.area(kBuildingCityArea);
+    engine.selectArea(kBuildingGpsRowArea);
     const FieldRef line = rows.requireField("line");
     rows.forEachRecord([&] { rows.deleteRecord(); }, [&] { return isBlankRow(rows.text(line)); });
     rows.packTable();
 
-    const CityFields fields{cities.requireField("latit"), cities.requireField("longit"),
-                            cities.requireField("city"), cities.requireField("desc")};
+    const WaypointCityFields fields{cities.requireField("latit"), cities.requireField("longit"),
+                                    cities.requireField("city"), cities.requireField("desc")};
     rows.goTop();
     rows.skipRecords(1);  // the GPS header row
     while (!rows.atEnd() && !isTrackRow(rows.text(line))) {

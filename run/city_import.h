@@ -12,10 +12,10 @@ namespace norvel {
 // Phase 17: "inp_gps.txt" copied to "inp2.txt" with CR LF line ends; a copy
 // that cannot be written ends the run (reported).
 void normaliseGpsInput(Run& run);
-// Phase 18: the GPS row table "lines.dbf" in area 1, one record per line.
+// Phase 18: the GPS row table "lines.dbf" in its area, one record per line.
 void importGpsRows(Run& run);
 // Phase 19: the structure table refilled with the city table's eighteen
-// fields and the empty city table "ucities.dbf" created in area 2.
+// fields and the empty city table "ucities.dbf" created in its area.
 void createCityTable(Run& run);
 // Phase 20: blank rows dropped from the GPS row table; every row after the
 // header up to the first track row becomes one city record.

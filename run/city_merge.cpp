@@ -11,14 +11,11 @@
 #include "run/formats/number_text.h"
 #include "run/outputs.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
 namespace {
-
-constexpr int kRowArea = 1;
-constexpr int kCityArea = 2;
-constexpr int kPlaceArea = 3;
 
 // A name that is blank or opens with a control byte names no city.
 bool isNameless(std::string_view city) {
@@ -81,21 +78,21 @@ std::string_view percentileColour(double percrank) {
 
 void copyPlaceCountries(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kPlaceArea);
+    engine.selectArea(kBuildingPlaceArea);
     engine.openTable("geo");
     const FieldRef placeCountry = engine.current().requireField("country");
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     WorkArea& cities = engine.current();
-    WorkArea& places = engine.area(kPlaceArea);
+    WorkArea& places = engine.area(kBuildingPlaceArea);
     const FieldRef country = cities.requireField("country");
     cities.clearRelations();
-    cities.setRelationByRecordNumber(kPlaceArea);
+    cities.setRelationByRecordNumber(kBuildingPlaceArea);
     cities.forEachRecord([&] { cities.setText(country, places.text(placeCountry)); });
 }
 
 void mergeCities(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     WorkArea& cities = engine.current();
     const FieldRef city = cities.requireField("city");
     const FieldRef country = cities.requireField("country");
@@ -111,7 +108,7 @@ void mergeCities(Run& run) {
 
 void rankCities(Run& run) {
     Engine& engine = run.engine;
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     WorkArea& cities = engine.current();
     const FieldRef desc = cities.requireField("desc");
     const FieldRef width = cities.requireField("width");
@@ -133,11 +130,11 @@ void rankCities(Run& run) {
 void writePercentileMap(Run& run) {
     Engine& engine = run.engine;
     beginCapture(run.channel);
-    WorkArea& rows = engine.area(kRowArea);
+    WorkArea& rows = engine.area(kBuildingGpsRowArea);
     rows.goTop();
     run.channel.printLine(trimRight(rows.text(rows.requireField("line"))));
 
-    engine.selectArea(kCityArea);
+    engine.selectArea(kBuildingCityArea);
     WorkArea& cities = engine.current();
     const FieldRef latit = cities.requireField("latit");
     const FieldRef longit = cities.requireField("longit");

@@ -9,7 +9,7 @@
 namespace norvel {
 
 // Phase 21: each city record takes the `country` of the place with its
-// record number in "geo.dbf" (area 3, related by record number).
+// record number in "geo.dbf" (opened in its area, related by record number).
 void copyPlaceCountries(Run& run);
 // Phase 22: nameless records dropped; the records of each city and country
 // merged into the first one, which takes their summed count (1 when its

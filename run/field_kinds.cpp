@@ -42,4 +42,9 @@ FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view
     return field;
 }
 
+FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
+                         const NeededField& needed) {
+    return requireFieldFor(area, errors, tableFile, needed.name, needed.use);
+}
+
 }  // namespace norvel

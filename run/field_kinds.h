@@ -13,6 +13,12 @@ namespace norvel {
 // numbers (a numeric or float field).
 enum class FieldUse { Text, Number };
 
+// A field that the run needs, by name, and what it does with its values.
+struct NeededField {
+    std::string_view name;
+    FieldUse use;
+};
+
 // How messages name a field of the given dBase type: "a character field",
 // "a date field", "a memo field", "a field of type 'I'".
 std::string fieldKindName(char type);
@@ -25,5 +31,7 @@ bool servesUse(char type, FieldUse use);
 // field as it is.
 FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
                          std::string_view name, FieldUse use);
+FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
+                         const NeededField& needed);
 
 }  // namespace norvel

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "run/input_tables.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
@@ -49,7 +50,7 @@ std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseNa
     WorkArea& table = engine.current();
     if (!table.hasTable()) return std::nullopt;
     const std::string file = withExtension(baseName, ".dbf");
-    for (const NeededField& field : needed) requireField(table, run.errors, file, field);
+    for (const NeededField& field : needed) requireFieldFor(table, run.errors, file, field);
     if (area == kMatrixArea) requireReadableColumns(run, table, file);
     const TableShape shape{table.recordCount(), table.fieldCount()};
     engine.closeTable();

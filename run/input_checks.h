@@ -10,9 +10,10 @@ namespace norvel {
 // Opens "words.dbf", "vq1.dbf", "words2.dbf" and, when it exists,
 // "coocc.dbf", and checks each table's layout and the fields the run needs
 // of it. A table that cannot be opened, or lacks a needed field or has it
-// of the wrong kind, ends the run before any input is changed. A country
-// or display table without records and a matrix with fewer records than
-// variables are reported, and the run goes on. The tables are closed again.
+// of the wrong kind, ends the run before any input is changed. A word,
+// country or display table without records and a matrix with fewer records
+// than variables are reported, and the run goes on. The tables are closed
+// again.
 void checkInputTables(Run& run);
 
 // Reports a place table that the geocoder output "geo.txt" left without any

@@ -15,6 +15,7 @@
 #include "run/formats/number_text.h"
 #include "run/input_tables.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
@@ -176,26 +177,30 @@ void prepareCooccurrenceMatrix(Run& run) {
 
 void prepareSiblingTables(Run& run) {
     Engine& engine = run.engine;
-    // Every table and field is checked before anything is changed, so that
-    // a table that lacks a field leaves the others as they were.
+    // The input checks have found every needed field before the run changed
+    // anything; the fields are resolved here before any of the three tables
+    // is changed all the same.
     engine.selectArea(kWordArea);
     engine.openTable("words");
     WorkArea& words = engine.current();
-    const WordFields wordFields{requireTextField(words, run.errors, "words.dbf", "word"),
-                                requireNumericField(words, run.errors, "words.dbf", "wordcount")};
-    requireTextField(words, run.errors, "words.dbf", "varname");
+    const WordFields wordFields{
+        requireFieldFor(words, run.errors, "words.dbf", "word", FieldUse::Text),
+        requireFieldFor(words, run.errors, "words.dbf", "wordcount", FieldUse::Number)};
+    requireFieldFor(words, run.errors, "words.dbf", "varname", FieldUse::Text);
 
     engine.selectArea(kCountryArea);
     engine.openTable("vq1");
     WorkArea& countries = engine.current();
-    const FieldRef country = requireTextField(countries, run.errors, "vq1.dbf", "country");
-    const FieldRef country2 = requireTextField(countries, run.errors, "vq1.dbf", "country2");
+    const FieldRef country =
+        requireFieldFor(countries, run.errors, "vq1.dbf", "country", FieldUse::Text);
+    const FieldRef country2 =
+        requireFieldFor(countries, run.errors, "vq1.dbf", "country2", FieldUse::Text);
 
     engine.selectArea(kDisplayArea);
     engine.openTable("words2");
     WorkArea& display = engine.current();
-    requireTextField(display, run.errors, "words2.dbf", "varname");
-    requireTextField(display, run.errors, "words2.dbf", "word");
+    requireFieldFor(display, run.errors, "words2.dbf", "varname", FieldUse::Text);
+    requireFieldFor(display, run.errors, "words2.dbf", "word", FieldUse::Text);
 
     engine.selectArea(kWordArea);
     words.createIndex("words", IndexKey::onField("word"));

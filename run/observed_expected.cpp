@@ -3,13 +3,11 @@
 
 #include "run/field_kinds.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
 namespace {
-
-constexpr int kCountryArea = 2;
-constexpr int kCityArea = 3;
 
 // Where an indicator's values are read from and written to.
 struct Indicator {
@@ -27,19 +25,19 @@ Number sumOf(WorkArea& area, const FieldRef& field) {
     return sum;
 }
 
-// Opens the city table in area 3 and gives the sum of its counts.
+// Opens the city table in its area and gives the sum of its counts.
 Number openCities(Engine& engine) {
-    engine.selectArea(kCityArea);
+    engine.selectArea(kStatisticsCityArea);
     engine.openTable("ucities");
     WorkArea& cities = engine.current();
     cities.goTop();
     return sumOf(cities, cities.requireField("desc"));
 }
 
-// Opens the country table in area 2, clears its deletion marks, gives the
+// Opens the country table in its area, clears its deletion marks, gives the
 // indicator's total and leaves it ordered by the index "country".
 Number openCountries(Engine& engine, const Indicator& indicator) {
-    engine.selectArea(kCountryArea);
+    engine.selectArea(kStatisticsCountryArea);
     engine.openTable("vq1");
     WorkArea& countries = engine.current();
     requireFieldFor(countries, engine.errors(), "vq1.dbf", "country", FieldUse::Text);
@@ -67,10 +65,10 @@ Number observedSum(WorkArea& countries, const FieldRef& key, const FieldRef& sou
 // Stores the observed and expected sums of every city.
 void storeSums(Run& run, const Indicator& indicator, const Number& total, const Number& descTotal) {
     Engine& engine = run.engine;
-    WorkArea& countries = engine.area(kCountryArea);
+    WorkArea& countries = engine.area(kStatisticsCountryArea);
     const FieldRef key = countries.requireField("country");
     const FieldRef source = countries.requireField(indicator.source);
-    engine.selectArea(kCityArea);
+    engine.selectArea(kStatisticsCityArea);
     WorkArea& cities = engine.current();
     const FieldRef city = cities.requireField("city");
     const FieldRef country = cities.requireField("country");
@@ -87,7 +85,7 @@ void storeSums(Run& run, const Indicator& indicator, const Number& total, const 
 // Relative deviation and Pearson residual from the stored sums; a city
 // without an observed sum is marked deleted.
 void storeDeviations(Run& run) {
-    WorkArea& cities = run.engine.area(kCityArea);
+    WorkArea& cities = run.engine.area(kStatisticsCityArea);
     const int decimals = run.engine.decimals();
     const FieldRef observed = cities.requireField("observed");
     const FieldRef expected = cities.requireField("expected");
@@ -132,7 +130,7 @@ void computeR6Sums(Run& run) {
     run.vars.desc_tot = openCities(engine);
     run.vars.r6f_tot = openCountries(engine, kR6);
     storeSums(run, kR6, run.vars.r6f_tot, run.vars.desc_tot);
-    markUnobserved(engine.area(kCityArea), kR6.observed);
+    markUnobserved(engine.area(kStatisticsCityArea), kR6.observed);
 }
 
 }  // namespace norvel

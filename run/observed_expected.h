@@ -14,7 +14,7 @@ namespace norvel {
 // cities without an observed sum marked deleted; every table closed after.
 void computeI3Sums(Run& run);
 // Phase 26: `observed6` and `expected6` from `r6f`; cities without an
-// observed sum marked deleted; the city table left current in area 3.
+// observed sum marked deleted; the city table left current.
 void computeR6Sums(Run& run);
 
 // A city's key in the country table: city, ", ", country, each without

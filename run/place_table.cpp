@@ -7,30 +7,25 @@
 #include <string>
 
 #include "platform/delimited_import.h"
+#include "platform/field_rows.h"
 #include "platform/files.h"
 #include "run/input_checks.h"
 #include "run/input_tables.h"
 #include "run/text.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
 namespace {
 
-struct PlaceField {
-    std::string_view name;
-    std::string_view type;
-    int width;
-    int decimals;  // 0: FIELD_DEC stays blank
-};
-
-constexpr std::array<PlaceField, 7> kPlaceFields{{
-    {"latit", "n", 10, 5},
-    {"longit", "n", 10, 5},
-    {"postcode", "c", 120, 0},
-    {"word", "c", 200, 0},
-    {"varname", "c", 10, 0},
-    {"count", "n", 6, 0},
-    {"country", "c", 40, 0},
+constexpr std::array<FieldRow, 7> kPlaceFields{{
+    {"latit", 'n', 10, 5},
+    {"longit", 'n', 10, 5},
+    {"postcode", 'c', 120, 0},
+    {"word", 'c', 200, 0},
+    {"varname", 'c', 10, 0},
+    {"count", 'n', 6, 0},
+    {"country", 'c', 40, 0},
 }};
 
 // How much of a display text and of a variable name a place keeps.
@@ -77,9 +72,12 @@ MatchFields matchFields(Run& run) {
     return {places.requireField("postcode"),
             places.requireField("word"),
             places.requireField("varname"),
-            requireTextField(run.engine.area(kCountryArea), run.errors, "vq1.dbf", "country"),
-            requireTextField(run.engine.area(kWordArea), run.errors, "words.dbf", "varname"),
-            requireTextField(run.engine.area(kDisplayArea), run.errors, "words2.dbf", "word")};
+            requireFieldFor(run.engine.area(kCountryArea), run.errors, "vq1.dbf",
+                            {"country", FieldUse::Text}),
+            requireFieldFor(run.engine.area(kWordArea), run.errors, "words.dbf",
+                            {"varname", FieldUse::Text}),
+            requireFieldFor(run.engine.area(kDisplayArea), run.errors, "words2.dbf",
+                            {"word", FieldUse::Text})};
 }
 
 // Each place gets the display text and the variable name of the word its
@@ -134,16 +132,7 @@ void createPlaceTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kPlaceArea);
     eraseFile(run.files, "temp.dbf");
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    for (const PlaceField& field : kPlaceFields) {
-        structure.appendBlank();
-        structure.setText("FIELD_NAME", field.name);
-        structure.setText("FIELD_TYPE", field.type);
-        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
-        if (field.decimals > 0) structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
-    }
-    engine.createTableFrom("geo", "temp");
+    createTableWithFields(engine, "geo", "temp", kPlaceFields);
 }
 
 void importPlaces(Run& run) {

@@ -23,7 +23,7 @@ PlaceFields PlaceFields::of(const WorkArea& places) {
 
 WordCounts::WordCounts(Run& run)
     : words_(run.engine.area(kWordArea)),
-      wordcount_(requireNumericField(words_, run.errors, "words.dbf", "wordcount")) {}
+      wordcount_(requireFieldFor(words_, run.errors, "words.dbf", "wordcount", FieldUse::Number)) {}
 
 Number WordCounts::of(std::string_view wordText) {
     const std::string_view text = trimRight(wordText);

@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "run/input_tables.h"
+#include "run/work_areas.h"
 #include "run/run.h"
 
 namespace norvel {
@@ -34,7 +35,7 @@ struct PlaceFields {
     static PlaceFields of(const WorkArea& places);
 };
 
-// Word counts looked up in the word table (area 2) through its index on
+// Word counts looked up in the word table through its index on
 // `word`; a word table without a numeric `wordcount` ends the run.
 class WordCounts {
 public:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/web_addresses.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
@@ -47,7 +48,7 @@ void resetBetweenHalves(Run& run) {
 void endRun(Run& run) {
     Engine& engine = run.engine;
     engine.setShowDeleted(true);
-    engine.selectArea(3);
+    engine.selectArea(kStatisticsCityArea);
     engine.openTable("ucities");
     WorkArea& cities = engine.current();
     cities.forEachRecord([&] { cities.recallRecord(); });

@@ -66,14 +66,14 @@ constexpr MapPass kR6PerNMap{
 
 // The city table's fields that one pass reads, resolved once.
 struct MapFields {
-    CityFields city;
+    StatisticsCityFields city;
     FieldRef z;
     FieldRef observed;
     FieldRef expected;
 };
 
 MapFields mapFields(const WorkArea& cities, const MapPass& pass) {
-    return {CityFields::of(cities), cities.requireField(pass.zField),
+    return {StatisticsCityFields::of(cities), cities.requireField(pass.zField),
             cities.requireField(pass.observed.field), cities.requireField(pass.expected.field)};
 }
 
@@ -130,7 +130,7 @@ std::string mapRow(const Run& run, const MapPass& pass, const WorkArea& cities,
 
 // "latitude;longitude;city" and one row per city in the map's order, written
 // as the capture file itself.
-void writeLocationList(Run& run, WorkArea& cities, const CityFields& fields) {
+void writeLocationList(Run& run, WorkArea& cities, const StatisticsCityFields& fields) {
     eraseFile(run.files, kLocationList);
     run.channel.openCaptureFile(kLocationList);
     run.channel.setCapture(true);

@@ -8,9 +8,9 @@
 
 namespace norvel {
 
-// Phases 29, 31, 33, 35 and 37. Each orders the city table (area 3) anew by
-// descending `desc`, reads the header row from the GPS row table (area 4)
-// and writes its file: "ztest.txt" (with "stata.txt"), "ri3r.txt",
+// Phases 29, 31, 33, 35 and 37. Each orders the city table anew by
+// descending `desc`, reads the header row from the GPS row table and
+// writes its file: "ztest.txt" (with "stata.txt"), "ri3r.txt",
 // "zperc.txt", "ztest6.txt" and "rr6r.txt".
 void writeI3Map(Run& run);
 void writeRi3rMap(Run& run);

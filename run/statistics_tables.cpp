@@ -4,8 +4,8 @@
 
 namespace norvel {
 
-CityFields CityFields::of(const WorkArea& cities) {
-    return CityFields{
+StatisticsCityFields StatisticsCityFields::of(const WorkArea& cities) {
+    return StatisticsCityFields{
         cities.requireField("latit"),    cities.requireField("longit"),
         cities.requireField("city"),     cities.requireField("country"),
         cities.requireField("desc"),     cities.requireField("observed"),
@@ -15,14 +15,14 @@ CityFields CityFields::of(const WorkArea& cities) {
 }
 
 void printGpsHeaderRow(Run& run) {
-    run.engine.selectArea(kGpsRowArea);
+    run.engine.selectArea(kStatisticsGpsRowArea);
     WorkArea& rows = run.engine.current();
     rows.goTop();
     run.channel.printLine(trimRight(rows.text(rows.requireField("line"))));
 }
 
 WorkArea& orderCitiesByCount(Run& run) {
-    run.engine.selectArea(kCityArea);
+    run.engine.selectArea(kStatisticsCityArea);
     WorkArea& cities = run.engine.current();
     cities.goTop();
     cities.createIndex("desc", IndexKey::negated("desc"));

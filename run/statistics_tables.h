@@ -1,19 +1,17 @@
 // The tables of the run's statistics tail (chi-square report, z-tests and
-// their map files): where they stand and the city table's fields, resolved
-// once.
+// their map files): the city table's fields, resolved once, and the ways
+// the tail reads the two tables.
 #pragma once
 
 #include "platform/engine.h"
 #include "run/run.h"
+#include "run/work_areas.h"
 
 namespace norvel {
 
-inline constexpr int kCityArea = 3;    // city table "ucities.dbf"
-inline constexpr int kGpsRowArea = 4;  // GPS row table "lines.dbf"
-
 // The city table's fields that the tail reads and writes; a missing one
 // ends the run.
-struct CityFields {
+struct StatisticsCityFields {
     FieldRef latit;
     FieldRef longit;
     FieldRef city;
@@ -24,7 +22,7 @@ struct CityFields {
     FieldRef residual;
     FieldRef observed6;
     FieldRef expected6;
-    static CityFields of(const WorkArea& cities);
+    static StatisticsCityFields of(const WorkArea& cities);
 };
 
 // Prints the `line` of the GPS row table's first record without trailing

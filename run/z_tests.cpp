@@ -82,7 +82,7 @@ void markDeleted(WorkArea& cities) {
 
 void runZTest(Run& run, const ZTest& test) {
     run.engine.setShowDeleted(true);
-    run.engine.selectArea(kCityArea);
+    run.engine.selectArea(kStatisticsCityArea);
     WorkArea& cities = run.engine.current();
     const FieldRef desc = cities.requireField("desc");
     const FieldRef observed = cities.requireField(test.observedField);

@@ -9,7 +9,7 @@
 
 namespace norvel {
 
-// Phases 28, 30, 32, 34 and 36. Each walks the city table (area 3) in the
+// Phases 28, 30, 32, 34 and 36. Each walks the city table in the
 // order in force, marks deleted every city it cannot compute and leaves
 // that city's field as it was; a city whose pooled proportion is 0 or at
 // least 1 also clears the console.

@@ -12,45 +12,30 @@
 #include "platform/dbf_format.h"
 #include "run/city_import.h"
 #include "run/run.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
+#include "support/table_records.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
+using testing::left;
 using testing::readBytes;
+using testing::readTableFile;
 using testing::RecordingReporter;
+using testing::right;
+using testing::TableFile;
 using testing::TempFolder;
 using testing::writeBytes;
 
 const std::string kHeaderRow = "type,latitude,longitude,name,desc,color,n,width,end_track";
 
-std::string left(std::string_view text, std::size_t width) {
-    std::string padded(text.substr(0, width));
-    padded.resize(width, ' ');
-    return padded;
-}
-
-std::string right(std::string_view text, std::size_t width) {
-    return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-// A table file read back: its layout and each record's bytes, mark included.
-struct TableFile {
-    dbf::Layout layout;
-    std::vector<std::string> records;
-};
-
+// A table file read back; it holds nothing after its records.
 TableFile readTable(const std::string& name) {
-    const std::string bytes = readBytes(name);
-    const dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) throw std::runtime_error(name + ": " + reading.problem);
-    TableFile table{*reading.layout, {}};
+    TableFile table = readTableFile(name);
     const auto length = static_cast<std::size_t>(table.layout.recordLength);
-    for (long i = 0; i < table.layout.recordCount; ++i) {
-        table.records.push_back(bytes.substr(table.layout.headerLength + i * length, length));
-    }
-    EXPECT_EQ(bytes.size(), table.layout.headerLength + table.records.size() * length)
+    EXPECT_EQ(table.size, table.layout.headerLength + table.records.size() * length)
         << name << " holds bytes after its records";
     return table;
 }
@@ -97,7 +82,7 @@ class CityImport : public ::testing::Test {
 protected:
     void runPhases(std::string_view gpsInput) {
         writeBytes("inp_gps.txt", gpsInput);
-        norvel::Run run(console_, errors_, [] { return TableDate{2024, 5, 6}; });
+        norvel::Run run(console_, errors_, testing::fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);

@@ -16,45 +16,28 @@
 #include "run/run.h"
 #include "run/text.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
+#include "support/table_records.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
 using testing::DbfFile;
+using testing::fixedDate;
+using testing::left;
 using testing::numberField;
 using testing::readBytes;
 using testing::RecordingReporter;
+using testing::right;
+using testing::tableRecords;
 using testing::TempFolder;
 using testing::textField;
 using testing::writeDbf;
 using testing::writeBytes;
 
 const std::string kHeaderRow = "type,latitude,longitude,name,desc,color,n,width,end_track";
-
-std::string left(std::string_view text, std::size_t width) {
-    std::string padded(text.substr(0, width));
-    padded.resize(width, ' ');
-    return padded;
-}
-
-std::string right(std::string_view text, std::size_t width) {
-    return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-// Each record's bytes, mark included, read from the table file.
-std::vector<std::string> tableRecords(const std::string& name) {
-    const std::string bytes = readBytes(name);
-    const dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) throw std::runtime_error(name + ": " + reading.problem);
-    const auto length = static_cast<std::size_t>(reading.layout->recordLength);
-    std::vector<std::string> records;
-    for (long i = 0; i < reading.layout->recordCount; ++i) {
-        records.push_back(bytes.substr(reading.layout->headerLength + i * length, length));
-    }
-    return records;
-}
 
 // One waypoint (city) of a fixture: its place's country in "geo.dbf" and
 // its waypoint row's name and count.
@@ -117,7 +100,7 @@ protected:
     void runPhases(const std::vector<Waypoint>& waypoints, const std::vector<std::string>& countries) {
         writeBytes("inp_gps.txt", gpsInput(waypoints));
         writePlaceTable(countries);
-        norvel::Run run(console_, errors_, [] { return TableDate{2024, 5, 6}; });
+        norvel::Run run(console_, errors_, fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);
@@ -250,7 +233,7 @@ TEST(PercentileMap, ColourBandsOfTheStoredRank) {
     };
     std::string expected = kHeaderRow;
     {
-        norvel::Run run(console, errors, [] { return TableDate{2024, 5, 6}; });
+        norvel::Run run(console, errors, fixedDate);
         run.engine.setDecimals(5);
         writeBytes("inp_gps.txt", kHeaderRow);
         normaliseGpsInput(run);
@@ -320,7 +303,7 @@ TEST(SampleCities, LinesCountriesAndPercentileMap) {
     Console console(screen, false);
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors, [] { return TableDate{2024, 5, 6}; });
+        norvel::Run run(console, errors, fixedDate);
         norvel::norvel(run);
     }
     std::fclose(screen);

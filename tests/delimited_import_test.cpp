@@ -10,14 +10,19 @@
 #include "platform/console.h"
 #include "platform/delimited_import.h"
 #include "platform/engine.h"
+#include "platform/field_rows.h"
 #include "support/recording_reporter.h"
+#include "support/table_records.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
+using testing::blank;
+using testing::left;
 using testing::readBytes;
 using testing::RecordingReporter;
+using testing::right;
 using testing::TempFolder;
 using testing::writeBytes;
 
@@ -27,18 +32,6 @@ constexpr int kRecordLength = 1 + 10 + 10 + 20 + 5 + 6;
 // Its line buffer: the field widths, two bytes per field and 1,024 bytes;
 // a read takes one byte less.
 constexpr int kLongestRead = 51 + 2 * 5 + 1024 - 1;
-
-std::string left(std::string_view text, int width) {
-    std::string field(text);
-    field.resize(static_cast<std::size_t>(width), ' ');
-    return field;
-}
-
-std::string right(std::string_view text, int width) {
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
-}
-
-std::string blank(int width) { return std::string(static_cast<std::size_t>(width), ' '); }
 
 // A record as stored: the mark byte, then A, B, T, U and C.
 std::string record(const std::string& a, const std::string& b, std::string_view t,
@@ -50,18 +43,9 @@ class DelimitedImport : public ::testing::Test {
 protected:
     DelimitedImport() {
         engine.selectArea(1);
-        engine.createStructureTable("temp");
-        WorkArea& structure = engine.current();
-        struct Column { const char* name; const char* type; int width; int decimals; };
-        for (const Column& column : {Column{"a", "n", 10, 5}, Column{"b", "n", 10, 5}, Column{"t", "c", 20, 0},
-                                   Column{"u", "c", 5, 0}, Column{"c", "n", 6, 0}}) {
-            structure.appendBlank();
-            structure.setText("FIELD_NAME", column.name);
-            structure.setText("FIELD_TYPE", column.type);
-            structure.setNumber("FIELD_LEN", wholeNumber(column.width));
-            if (column.decimals > 0) structure.setNumber("FIELD_DEC", wholeNumber(column.decimals));
-        }
-        engine.createTableFrom("import", "temp");
+        const FieldRow columns[] = {{"a", 'n', 10, 5}, {"b", 'n', 10, 5}, {"t", 'c', 20, 0},
+                                    {"u", 'c', 5, 0},  {"c", 'n', 6, 0}};
+        createTableWithFields(engine, "import", "temp", columns);
     }
 
     // Imports the text and gives the records as the file stores them.
@@ -169,12 +153,8 @@ TEST(DelimitedImportFile, AMissingFileAddsNothing) {
     TempFolder folder;
     RecordingReporter errors;
     Engine engine(errors);
-    engine.createStructureTable("temp");
-    engine.current().appendBlank();
-    engine.current().setText("FIELD_NAME", "t");
-    engine.current().setText("FIELD_TYPE", "c");
-    engine.current().setNumber("FIELD_LEN", wholeNumber(5));
-    engine.createTableFrom("import", "temp");
+    const FieldRow fields[] = {{"t", 'c', 5, 0}};
+    createTableWithFields(engine, "import", "temp", fields);
     appendFromDelimited(engine.current(), "missing.txt");
     EXPECT_EQ(engine.current().recordCount(), 0);
     EXPECT_TRUE(errors.errors.empty());

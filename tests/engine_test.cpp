@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -24,7 +25,6 @@ using testing::TempFolder;
 using testing::textField;
 using testing::writeDbf;
 
-TableDate testDate() { return TableDate{2024, 5, 17}; }
 
 // Five places; the third is marked deleted.
 DbfFile placeTable(int records = 5) {
@@ -41,7 +41,7 @@ class EngineTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testDate};
+    Engine engine{errors, testing::fixedDate};
 
     WorkArea& open(const std::string& base, const DbfFile& file, int area = 1) {
         writeDbf(base + ".dbf", file);
@@ -261,10 +261,7 @@ TEST_F(EngineTest, ARelationBackToItsSourceIsRefused) {
 }
 
 TEST_F(EngineTest, ChangesReachTheFileWhenTheTableIsClosedOrFlushed) {
-    DbfFile expected = placeTable();
-    expected.year = 124;
-    expected.month = 5;
-    expected.day = 17;
+    DbfFile expected = testing::changedOnFixedDate(placeTable());
     expected.rows[0].cells[2] = "FR";
     struct Way {
         std::string label;
@@ -288,7 +285,7 @@ TEST_F(EngineTest, ChangesReachTheFileWhenTheTableIsClosedOrFlushed) {
     }
     {
         RecordingReporter reporter;
-        Engine local(reporter, testDate);
+        Engine local(reporter, testing::fixedDate);
         writeDbf("geo.dbf", placeTable());
         local.openTable("geo");
         local.current().setText("country", "FR");
@@ -300,10 +297,7 @@ TEST_F(EngineTest, ChangesReachTheFileWhenTheTableIsClosedOrFlushed) {
 // third still reaches its file, and the one report that ends the run names
 // both that failed.
 TEST_F(EngineTest, EveryTableIsWrittenAndEveryFailedWriteNamed) {
-    DbfFile expected = placeTable();
-    expected.year = 124;
-    expected.month = 5;
-    expected.day = 17;
+    DbfFile expected = testing::changedOnFixedDate(placeTable());
     expected.rows[0].cells[2] = "FR";
     int area = 1;
     for (const std::string base : {"a", "b", "c"}) {
@@ -359,10 +353,7 @@ TEST_F(EngineTest, AFileOpenInTwoAreasIsOneTable) {
 // again. Either way the indexes come from their files, as after any open,
 // and later changes reach the file.
 TEST_F(EngineTest, ATableReopenedAtOnceIsReadAgainOnlyWhenItsFileChanged) {
-    DbfFile written = placeTable();
-    written.year = 124;
-    written.month = 5;
-    written.day = 17;
+    DbfFile written = testing::changedOnFixedDate(placeTable());
     written.rows[0].cells[2] = "FR";
     DbfFile other = placeTable();
     other.rows[0].cells[2] = "BE";

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "run/norvel.h"
 #include "support/faulty_files.h"
+#include "support/fixed_date.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -102,7 +103,7 @@ RunResult runIn(const fs::path& folder, FileSystem& files) {
     {
         Console console(consoleFile, false);
         ConsoleErrorReporter errors(console, errorFile, false);
-        result.status = runProcess(console, errors, [] { return TableDate{2024, 5, 6}; }, norvel, files);
+        result.status = runProcess(console, errors, testing::fixedDate, norvel, files);
     }
     result.errors = readStream(errorFile);
     std::fclose(consoleFile);

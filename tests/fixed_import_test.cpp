@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/field_rows.h"
 #include "platform/fixed_import.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -18,26 +19,10 @@ using testing::RecordingReporter;
 using testing::TempFolder;
 using testing::writeBytes;
 
-struct Field {
-    const char* name;
-    const char* type;
-    int width;
-    int decimals;
-};
-
 // "t.dbf" with the given fields, empty and open in area 1.
-WorkArea& createTable(Engine& engine, const std::vector<Field>& fields) {
+WorkArea& createTable(Engine& engine, const std::vector<FieldRow>& fields) {
     engine.selectArea(1);
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    for (const Field& field : fields) {
-        structure.appendBlank();
-        structure.setText("FIELD_NAME", field.name);
-        structure.setText("FIELD_TYPE", field.type);
-        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
-        if (field.decimals != 0) structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
-    }
-    engine.createTableFrom("t", "temp");
+    createTableWithFields(engine, "t", "temp", fields);
     return engine.current();
 }
 
@@ -57,7 +42,7 @@ std::vector<std::string> recordTexts(WorkArea& table) {
 
 // Two text fields of 3 and 5 bytes: a record of 8 bytes, lines read
 // through a buffer of 8 + 2 * 2 + 1024 = 1036 bytes, at most 1035 a read.
-const std::vector<Field> kTwoTexts = {{"a", "c", 3, 0}, {"b", "c", 5, 0}};
+const std::vector<FieldRow> kTwoTexts = {{"a", 'c', 3, 0}, {"b", 'c', 5, 0}};
 constexpr std::size_t kLongestRead = 1035;
 
 struct ImportCase {
@@ -151,7 +136,7 @@ TEST(FixedImport, NumericFieldsTakeTheNumberOfTheirBytes) {
     TempFolder folder;
     RecordingReporter errors;
     Engine engine(errors);
-    WorkArea& table = createTable(engine, {{"n", "n", 5, 1}, {"c", "c", 2, 0}});
+    WorkArea& table = createTable(engine, {{"n", 'n', 5, 1}, {"c", 'c', 2, 0}});
     writeBytes("in.txt", "12.36ab\n99999zz\nxyz  cd\n");
     appendFromFixed(table, "in.txt");
     EXPECT_EQ(recordTexts(table),

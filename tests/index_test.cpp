@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "run/text.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -25,7 +27,6 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-TableDate testDate() { return TableDate{2024, 5, 17}; }
 
 DbfFile oneTextField(const std::vector<std::string>& words, int width = 8) {
     DbfFile file;
@@ -47,7 +48,7 @@ class IndexTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testDate};
+    Engine engine{errors, testing::fixedDate};
 
     WorkArea& open(const std::string& base, const DbfFile& file) {
         writeDbf(base + ".dbf", file);
@@ -187,9 +188,7 @@ TEST_F(IndexTest, ARecordLoopWritingTheKeyOfAnotherIndexKeepsBoth) {
     countries.createIndex("country2", IndexKey::onField("country2"));
     countries.createIndex("country", IndexKey::onField("country"));
     countries.forEachRecord([&] {
-        std::string upper(countries.text("country2"));
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        countries.setText("country2", upper);
+        countries.setText("country2", upperCase(countries.text("country2")));
     });
     EXPECT_EQ(order(countries), (std::vector<long>{4, 3, 2, 1}));
     countries.openIndex("country2");

@@ -26,16 +26,6 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-// A table changed in place keeps its bytes but for the changed cells and
-// the date of the change.
-DbfFile changedToday(DbfFile file) {
-    const TableDate today = testing::fixedDate();
-    file.year = static_cast<unsigned char>(today.year - 1900);
-    file.month = static_cast<unsigned char>(today.month);
-    file.day = static_cast<unsigned char>(today.day);
-    return file;
-}
-
 bool mentions(std::string_view text, std::string_view name) {
     return upperCase(text).find(upperCase(name)) != std::string::npos;
 }
@@ -101,7 +91,7 @@ TEST(CooccurrenceMatrix, DiagonalIsSetToZeroInTheFileAndTheMatrixIsExported) {
     EXPECT_EQ(matrix.recordNumber(), 1);
     phase.run.engine.closeAllTables();
 
-    DbfFile expected = changedToday(original);
+    DbfFile expected = testing::changedOnFixedDate(original);
     expected.rows[0].cells[0] = "0";
     expected.rows[1].cells[1] = "0.00";
     expected.rows[2].cells[2] = "0";
@@ -190,7 +180,7 @@ TEST(CooccurrenceMatrix, ARepeatedColumnNameIsReportedAndEachFieldKeepsItsOwnCel
 
     EXPECT_EQ(readBytes("coocc.txt"), "0,2,3\n4,0,6\n7,8,0\n");
     phase.run.engine.closeAllTables();
-    DbfFile expected = changedToday(matrix);
+    DbfFile expected = testing::changedOnFixedDate(matrix);
     expected.rows[0].cells[0] = "0";
     expected.rows[1].cells[1] = "0";
     expected.rows[2].cells[2] = "0";
@@ -218,7 +208,7 @@ TEST(CooccurrenceMatrix, ACharacterColumnIsReportedAndExportedAsItStands) {
     EXPECT_EQ(phase.errors.errors[0].code, ErrorCode::CellNotReadable);
     EXPECT_TRUE(mentions(phase.errors.errors[0].text, "NOTE"));
     phase.run.engine.closeAllTables();
-    DbfFile expected = changedToday(matrix);
+    DbfFile expected = testing::changedOnFixedDate(matrix);
     expected.rows[0].cells[0] = "0";
     EXPECT_EQ(readBytes("coocc.dbf"), testing::dbfBytes(expected));
 }
@@ -273,7 +263,7 @@ TEST(SiblingTables, CountryKeysAreUpperCasedInPlaceAndNothingElseChanges) {
     prepareSiblingTables(phase.run);
     phase.run.engine.closeAllTables();
 
-    DbfFile expected = changedToday(tables.countries);
+    DbfFile expected = testing::changedOnFixedDate(tables.countries);
     for (DbfRow& row : expected.rows) {
         row.cells[1] = upperCase(row.cells[1]);
         row.cells[2] = upperCase(row.cells[2]);
@@ -292,7 +282,7 @@ TEST(SiblingTables, EachWordCountsTheCountryRecordsWhoseKeyEqualsIt) {
     prepareSiblingTables(phase.run);
     phase.run.engine.closeAllTables();
 
-    DbfFile expected = changedToday(tables.words);
+    DbfFile expected = testing::changedOnFixedDate(tables.words);
     expected.rows[0].cells[2] = "2";  // PARIS: two records (one marked), not PARIS, TX
     expected.rows[1].cells[2] = "1";  // PARIS, FRANCE
     expected.rows[2].cells[2] = "0";  // LONDON: no record
@@ -321,7 +311,7 @@ TEST(SiblingTables, KeysThatSortBeforeTheWordsOwnKeysDoNotHideThem) {
     prepareSiblingTables(phase.run);
     phase.run.engine.closeAllTables();
 
-    DbfFile expected = changedToday(tables.words);
+    DbfFile expected = testing::changedOnFixedDate(tables.words);
     expected.rows[0].cells[2] = "2";
     expected.rows[1].cells[2] = "1";
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));

@@ -2,6 +2,7 @@
 // stores in the place table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,16 +97,12 @@ TEST(KmlOverlays, AmsterdamAndLeidenByteForByte) {
     testing::openAmsterdamLeiden(fixture.run.engine);
     writeAllOverlays(fixture.run);
 
-    const std::string amsterdam = "4.89517, 52.37022";
-    const std::string leiden = "4.49700, 52.16017";
-    const Lines link = line("Amsterdam---Leiden", "1.39", amsterdam, leiden);
-    EXPECT_EQ(readBytes("cities.kml"),
-              overlay({point(amsterdam, "Amsterdam", "2.56", kMapIcon),
-                       point(leiden, "Leiden", "1.39", kMapIcon), link}));
-    EXPECT_EQ(readBytes("cities2.kml"),
-              overlay({point(amsterdam, "Amsterdam", "2.56", kMakerIcon),
-                       point(leiden, "Leiden", "1.39", kMakerIcon), link}));
-    EXPECT_EQ(readBytes("network.kml"), overlay({link}));
+    // Written by hand from the overlay format in tests/fixtures/overlays.
+    const std::filesystem::path fixtures =
+        std::filesystem::path(NORVEL_SOURCE_DIR) / "tests" / "fixtures" / "overlays";
+    EXPECT_EQ(readBytes("cities.kml"), readBytes(fixtures / "amsterdam_leiden_cities.kml"));
+    EXPECT_EQ(readBytes("cities2.kml"), readBytes(fixtures / "amsterdam_leiden_cities2.kml"));
+    EXPECT_EQ(readBytes("network.kml"), readBytes(fixtures / "amsterdam_leiden_network.kml"));
     EXPECT_TRUE(fixture.errors.errors.empty());
 
     // After the network overlay: the place table selected and at its end.

@@ -11,45 +11,27 @@
 #include "run/observed_expected.h"
 #include "run/run.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
+#include "support/table_records.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
-using testing::createFromStructure;
 using testing::dbfBytes;
 using testing::DbfFile;
 using testing::kCityTableFields;
+using testing::left;
 using testing::numberField;
 using testing::readBytes;
 using testing::RecordingReporter;
+using testing::right;
+using testing::tableRecords;
 using testing::TempFolder;
 using testing::textField;
 using testing::writeDbf;
-
-std::string left(std::string_view text, std::size_t width) {
-    std::string padded(text.substr(0, width));
-    padded.resize(width, ' ');
-    return padded;
-}
-
-std::string right(std::string_view text, std::size_t width) {
-    return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-std::vector<std::string> tableRecords(const std::string& name) {
-    const std::string bytes = readBytes(name);
-    const dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) throw std::runtime_error(name + ": " + reading.problem);
-    const auto length = static_cast<std::size_t>(reading.layout->recordLength);
-    std::vector<std::string> records;
-    for (long i = 0; i < reading.layout->recordCount; ++i) {
-        records.push_back(bytes.substr(reading.layout->headerLength + i * length, length));
-    }
-    return records;
-}
 
 // A city as phase 24 leaves it: name, country and count.
 struct City {
@@ -81,7 +63,7 @@ DbfFile countryTable(const std::vector<CountryRow>& rows, int keyWidth = 25) {
 
 void writeCityTable(Engine& engine, const std::vector<City>& cities) {
     engine.selectArea(2);
-    createFromStructure(engine, "ucities", kCityTableFields);
+    createTableWithFields(engine, "ucities", "temp", kCityTableFields);
     WorkArea& table = engine.current();
     for (const City& city : cities) {
         table.appendBlank();
@@ -125,7 +107,7 @@ protected:
     std::FILE* screen_ = std::tmpfile();
     Console console_{screen_, false};
     RecordingReporter errors_;
-    norvel::Run run_{console_, errors_, [] { return TableDate{2024, 5, 6}; }};
+    norvel::Run run_{console_, errors_, testing::fixedDate};
 
     void SetUp() override { run_.engine.setDecimals(5); }
     ~ObservedExpected() override {
@@ -160,9 +142,8 @@ TEST_F(ObservedExpected, SumsPerCityThroughTheMatchKey) {
               }));
     // The country table changed in place: its marks cleared, its header's
     // date set, every other byte (the end-of-file byte too) as it was.
-    std::string vq1 = dbfBytes(countryTable(rows));
+    std::string vq1 = dbfBytes(testing::changedOnFixedDate(countryTable(rows)));
     const dbf::Layout layout = *dbf::readLayout(vq1).layout;
-    vq1.replace(1, 3, "\x7c\x05\x06");
     for (std::size_t i = 0; i < rows.size(); ++i) vq1[layout.headerLength + i * layout.recordLength] = ' ';
     EXPECT_EQ(readBytes("vq1.dbf"), vq1);
 

@@ -28,25 +28,13 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-// A table that the run creates: its header as the engine writes it.
-DbfFile createdToday(std::vector<DbfField> fields) {
-    const TableDate today = testing::fixedDate();
-    DbfFile file;
-    file.fields = std::move(fields);
-    file.year = static_cast<unsigned char>(today.year - 1900);
-    file.month = static_cast<unsigned char>(today.month);
-    file.day = static_cast<unsigned char>(today.day);
-    file.languageDriver = 0x03;
-    return file;
-}
-
 // A place as "geo.dbf" stores it, every field as its text.
 struct Place {
     std::string latit, longit, postcode, word, varname, count, country;
 };
 
 DbfFile placeTable(const std::vector<Place>& places) {
-    DbfFile file = createdToday({numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5),
+    DbfFile file = testing::createdOnFixedDate({numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5),
                                  textField("POSTCODE", 120), textField("WORD", 200),
                                  textField("VARNAME", 10), numberField("COUNT", 6),
                                  textField("COUNTRY", 40)});
@@ -74,7 +62,7 @@ TEST(PlaceTableCreation, GeoDbfIsCreatedEmptyThroughTheSevenStructureRecords) {
     EXPECT_EQ(geo, testing::dbfBytes(placeTable({})));
     EXPECT_EQ(geo.substr(8, 4), std::string("\x01\x01\x8d\x01", 4)) << "header 257, record 397";
 
-    DbfFile structure = createdToday({textField("FIELD_NAME", 10), textField("FIELD_TYPE", 1),
+    DbfFile structure = testing::createdOnFixedDate({textField("FIELD_NAME", 10), textField("FIELD_TYPE", 1),
                                       numberField("FIELD_LEN", 3), numberField("FIELD_DEC", 4)});
     structure.rows = {DbfRow{{"latit", "n", "10", "5"}},   DbfRow{{"longit", "n", "10", "5"}},
                       DbfRow{{"postcode", "c", "120", ""}}, DbfRow{{"word", "c", "200", ""}},

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "platform/field_rows.h"
 #include "run/norvel.h"
 #include "run/run_sequence.h"
 #include "support/recording_reporter.h"
@@ -33,10 +34,11 @@ std::string drawn(std::FILE* file) {
     return bytes;
 }
 
+// The help text as the console draws it, each line after its line break,
+// written by hand in tests/fixtures/help_text.txt.
 std::string expectedHelpLines() {
-    std::string lines;
-    for (const std::string& line : helpText()) lines += "\n" + line;
-    return lines;
+    return testing::readBytes(std::filesystem::path(NORVEL_SOURCE_DIR) / "tests" / "fixtures" /
+                              "help_text.txt");
 }
 
 TEST(HelpText, ThirteenLinesWithTheirTrailingBlanks) {
@@ -85,13 +87,8 @@ TEST(HelpText, PlainLinesWhenTheConsoleIsNoTerminal) {
 // engine as the run makes it.
 void writeMarkedCityTable(Engine& engine) {
     engine.selectArea(2);
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    structure.appendBlank();
-    structure.setText("FIELD_NAME", "city");
-    structure.setText("FIELD_TYPE", "c");
-    structure.setNumber("FIELD_LEN", wholeNumber(40));
-    engine.createTableFrom("ucities", "temp");
+    const FieldRow fields[] = {{"city", 'c', 40, 0}};
+    createTableWithFields(engine, "ucities", "temp", fields);
     WorkArea& cities = engine.current();
     for (const char* name : {"Leiden", "Paris", "Lagos"}) {
         cities.appendBlank();

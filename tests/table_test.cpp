@@ -12,8 +12,11 @@
 #include "platform/delimited_export.h"
 #include "platform/delimited_import.h"
 #include "platform/engine.h"
+#include "platform/field_rows.h"
 #include "platform/fixed_import.h"
+#include "run/text.h"
 #include "support/dbf_fixture.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -21,6 +24,7 @@ namespace norvel {
 namespace {
 
 using testing::DbfFile;
+using testing::createdOnFixedDate;
 using testing::DbfRow;
 using testing::numberField;
 using testing::readBytes;
@@ -30,49 +34,19 @@ using testing::textField;
 using testing::writeBytes;
 using testing::writeDbf;
 
-TableDate testDate() { return TableDate{2024, 5, 17}; }
 
-// The fixture's view of a table this engine writes: version 3, the test
-// date, language driver 0x03.
-DbfFile ourTable(std::vector<testing::DbfField> fields, std::vector<DbfRow> rows = {}) {
-    DbfFile file;
-    file.fields = std::move(fields);
-    file.rows = std::move(rows);
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
-    file.languageDriver = 0x03;
-    return file;
-}
 
-struct StructureRow {
-    std::string name;
-    std::string type;
-    int width;
-    std::optional<int> decimals;
-};
-
-void appendStructureRows(WorkArea& area, const std::vector<StructureRow>& rows) {
-    for (const StructureRow& row : rows) {
-        area.appendBlank();
-        area.setText("FIELD_NAME", row.name);
-        area.setText("field_type", row.type);
-        area.setNumber("FIELD_LEN", wholeNumber(row.width));
-        if (row.decimals) area.setNumber("FIELD_DEC", wholeNumber(*row.decimals));
-    }
-}
-
-const std::vector<StructureRow> kPlaceStructure = {
-    {"latit", "n", 10, 5},   {"longit", "n", 10, 5}, {"postcode", "c", 120, {}},
-    {"word", "c", 200, {}},  {"varname", "c", 10, {}}, {"count", "n", 6, {}},
-    {"country", "c", 40, {}},
+const std::vector<FieldRow> kPlaceStructure = {
+    {"latit", 'n', 10, 5},   {"longit", 'n', 10, 5}, {"postcode", 'c', 120, 0},
+    {"word", 'c', 200, 0},  {"varname", 'c', 10, 0}, {"count", 'n', 6, 0},
+    {"country", 'c', 40, 0},
 };
 
 class TableFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testDate};
+    Engine engine{errors, testing::fixedDate};
 };
 
 // --- tables this engine creates ---
@@ -80,13 +54,13 @@ protected:
 TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
     engine.selectArea(3);
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), kPlaceStructure);
+    appendFieldRows(engine.current(), kPlaceStructure);
     engine.createTableFrom("geo", "temp");
     EXPECT_EQ(engine.current().alias(), "geo");
     engine.closeAllTables();
 
     const std::string bytes = readBytes("geo.dbf");
-    const DbfFile expected = ourTable({
+    const DbfFile expected = createdOnFixedDate({
         numberField("LATIT", 10, 5), numberField("LONGIT", 10, 5), textField("POSTCODE", 120),
         textField("WORD", 200), textField("VARNAME", 10), numberField("COUNT", 6),
         textField("COUNTRY", 40),
@@ -98,39 +72,39 @@ TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
 }
 
 TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
-    const std::vector<StructureRow> city = {
-        {"latit", "c", 10, {}},   {"longit", "c", 10, {}},  {"city", "c", 40, {}},
-        {"country", "c", 40, {}}, {"desc", "n", 5, {}},     {"width", "n", 5, 2},
-        {"percrank", "n", 6, 2},  {"observed", "n", 9, 3},  {"expected", "n", 9, 3},
-        {"residual", "n", 9, 3},  {"percent", "n", 9, 3},   {"zscore", "n", 9, 3},
-        {"zaverage", "n", 9, 3},  {"zperc", "n", 9, 4},     {"observed6", "n", 9, 3},
-        {"expected6", "n", 9, 3}, {"zscore6", "n", 9, 3},   {"zaverage6", "n", 9, 3},
+    const std::vector<FieldRow> city = {
+        {"latit", 'c', 10, 0},   {"longit", 'c', 10, 0},  {"city", 'c', 40, 0},
+        {"country", 'c', 40, 0}, {"desc", 'n', 5, 0},     {"width", 'n', 5, 2},
+        {"percrank", 'n', 6, 2},  {"observed", 'n', 9, 3},  {"expected", 'n', 9, 3},
+        {"residual", 'n', 9, 3},  {"percent", 'n', 9, 3},   {"zscore", 'n', 9, 3},
+        {"zaverage", 'n', 9, 3},  {"zperc", 'n', 9, 4},     {"observed6", 'n', 9, 3},
+        {"expected6", 'n', 9, 3}, {"zscore6", 'n', 9, 3},   {"zaverage6", 'n', 9, 3},
     };
     engine.selectArea(2);
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), city);
+    appendFieldRows(engine.current(), city);
     engine.createTableFrom("ucities", "temp");
     engine.closeAllTables();
 
     std::vector<testing::DbfField> fields;
-    for (const StructureRow& row : city) {
-        std::string name = row.name;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        fields.push_back(row.type == "c" ? textField(name, row.width)
-                                         : numberField(name, row.width, row.decimals.value_or(0)));
+    for (const FieldRow& row : city) {
+        const std::string name = upperCase(row.name);
+        fields.push_back(row.type == 'c' ? textField(name, row.width)
+                                         : numberField(name, row.width, row.decimals));
     }
     const std::string bytes = readBytes("ucities.dbf");
-    EXPECT_EQ(bytes, testing::dbfBytes(ourTable(fields)));
+    EXPECT_EQ(bytes, testing::dbfBytes(createdOnFixedDate(fields)));
     ASSERT_EQ(bytes.size(), 609u);
     EXPECT_EQ(bytes.substr(8, 4), std::string("\x61\x02\xD8\x00", 4));  // 609 and 216
 }
 
 TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), {kPlaceStructure[0], kPlaceStructure[2]});
+    const FieldRow rows[] = {kPlaceStructure[0], kPlaceStructure[2]};
+    appendFieldRows(engine.current(), rows);
     engine.closeAllTables();
 
-    const DbfFile expected = ourTable(
+    const DbfFile expected = createdOnFixedDate(
         {textField("FIELD_NAME", 10), textField("FIELD_TYPE", 1), numberField("FIELD_LEN", 3),
          numberField("FIELD_DEC", 4)},
         {DbfRow{{"latit", "n", "10", "5"}}, DbfRow{{"postcode", "c", "120", ""}}});
@@ -139,8 +113,8 @@ TEST_F(TableFileTest, StructureTableHoldsItsRowsAsTextAndRightAlignedNumbers) {
 
 TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(),
-                        {{"name", "C", 8, {}}, {"count", "N", 5, {}}, {"share", "N", 7, 3}});
+    const FieldRow rows[] = {{"name", 'C', 8, 0}, {"count", 'N', 5, 0}, {"share", 'N', 7, 3}};
+    appendFieldRows(engine.current(), rows);
     engine.createTableFrom("towns", "temp");
     WorkArea& towns = engine.current();
     const FieldRef name = towns.requireField("name");
@@ -158,7 +132,7 @@ TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
     towns.appendBlank();
     engine.closeAllTables();
 
-    const DbfFile expected = ourTable(
+    const DbfFile expected = createdOnFixedDate(
         {textField("NAME", 8), numberField("COUNT", 5), numberField("SHARE", 7, 3)},
         {DbfRow{{"Leiden", "12", "3.142"}}, DbfRow{{"Delft", "-4", "-0.001"}, true},
          DbfRow{{"", "", ""}}});
@@ -180,24 +154,24 @@ TEST_F(TableFileTest, RecordsRoundTripThroughTheFile) {
 TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
     struct Case {
         std::string label;
-        StructureRow row;
+        FieldRow row;
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"unknown type", {"when", "d", 8, {}}, "unknown type \"D\""},
-        {"text width 0", {"word", "c", 0, {}}, "width 0"},
-        {"text width 255", {"word", "c", 255, {}}, "width 255"},
-        {"number width 21", {"count", "n", 21, {}}, "width 21"},
-        {"decimals that do not fit", {"share", "n", 4, 3}, "3 decimals"},
-        {"empty name", {"", "c", 5, {}}, "has no name"},
-        {"name with a blank", {"two words", "c", 5, {}}, "a name is a letter"},
+        {"unknown type", {"when", 'd', 8, 0}, "unknown type \"D\""},
+        {"text width 0", {"word", 'c', 0, 0}, "width 0"},
+        {"text width 255", {"word", 'c', 255, 0}, "width 255"},
+        {"number width 21", {"count", 'n', 21, 0}, "width 21"},
+        {"decimals that do not fit", {"share", 'n', 4, 3}, "3 decimals"},
+        {"empty name", {"", 'c', 5, 0}, "has no name"},
+        {"name with a blank", {"two words", 'c', 5, 0}, "a name is a letter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
-        Engine local(reporter, testDate);
+        Engine local(reporter, testing::fixedDate);
         local.createStructureTable("temp");
-        appendStructureRows(local.current(), {{"ok", "c", 3, {}}, c.row});
+        appendFieldRows(local.current(), std::vector<FieldRow>{{"ok", 'c', 3, 0}, c.row});
         EXPECT_THROW(local.createTableFrom("bad", "temp"), RunEnded);
         ASSERT_EQ(reporter.errors.size(), 1u);
         EXPECT_EQ(reporter.errors[0].code, ErrorCode::BadArgument);
@@ -211,10 +185,10 @@ TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
 TEST_F(TableFileTest, CreatingReplacesAnOlderFileOfTheName) {
     writeBytes("geo.dbf", "an older file of another kind, longer than a header");
     engine.createStructureTable("temp");
-    appendStructureRows(engine.current(), {{"word", "c", 4, {}}});
+    appendFieldRows(engine.current(), std::vector<FieldRow>{{"word", 'c', 4, 0}});
     engine.createTableFrom("geo", "temp");
     engine.closeAllTables();
-    EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(ourTable({textField("WORD", 4)})));
+    EXPECT_EQ(readBytes("geo.dbf"), testing::dbfBytes(createdOnFixedDate({textField("WORD", 4)})));
 }
 
 // --- tables of other writers ---
@@ -285,9 +259,7 @@ TEST_F(TableFileTest, TablesOfOtherWritersReadAndKeepTheirBytesWhenChanged) {
 
         DbfFile expected = variant.file;
         expected.rows[1].cells[1] = "7";
-        expected.year = 124;
-        expected.month = 5;
-        expected.day = 17;
+        expected = testing::changedOnFixedDate(expected);
         EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(expected));
     }
 }
@@ -332,7 +304,7 @@ TEST_F(TableFileTest, FieldsOfKindsTheEngineDoesNotReadAreCarriedThrough) {
         }
         writeDbf("words.dbf", file);
         RecordingReporter reporter;
-        Engine local(reporter, testDate);
+        Engine local(reporter, testing::fixedDate);
         local.openTable("words");
         WorkArea& words = local.current();
         EXPECT_EQ(words.text("word"), "PARIS       ");
@@ -410,7 +382,7 @@ TEST_F(TableFileTest, ValuesOfTheWrongKindAreReportedWithTheFieldsKind) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
         {
-            Engine local(reporter, testDate);
+            Engine local(reporter, testing::fixedDate);
             local.openTable("t");
             EXPECT_THROW(c.use(local.current()), RunEnded);
         }
@@ -441,7 +413,7 @@ TEST_F(TableFileTest, ImportsAndTheExportPassOverFieldsTheEngineDoesNotRead) {
         writeDbf("t.dbf", file);
         writeBytes("in.txt", c.line);
         RecordingReporter reporter;
-        Engine local(reporter, testDate);
+        Engine local(reporter, testing::fixedDate);
         local.openTable("t");
         c.import(local.current(), "in.txt");
         ASSERT_EQ(local.current().recordCount(), 1);
@@ -464,9 +436,7 @@ TEST_F(TableFileTest, AppendedRecordsGoBeforeTheBytesThatFollowedTheRecords) {
     engine.closeTable();
 
     file.rows.push_back(DbfRow{{"GOUDA", "", ""}});
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
+    file = testing::changedOnFixedDate(file);
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
 }
 
@@ -493,9 +463,7 @@ TEST_F(TableFileTest, PackingRewritesTheFileWholeAndKeepsItsForeignBytes) {
     engine.current().packTable();  // written at once, before any close
 
     file.rows.erase(file.rows.begin() + 2);
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
+    file = testing::changedOnFixedDate(file);
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -559,7 +527,7 @@ TEST_F(TableFileTest, DamagedTablesAreReportedAndLeftUnchanged) {
         SCOPED_TRACE(damage.label);
         RecordingReporter reporter;
         {
-            Engine local(reporter, testDate);
+            Engine local(reporter, testing::fixedDate);
             writeBytes("words.dbf", damage.bytes);
             EXPECT_THROW(local.openTable("words"), RunEnded);
             EXPECT_FALSE(local.current().hasTable());
@@ -598,7 +566,7 @@ TEST_F(TableFileTest, CutAndCorruptedFilesOpenSafelyOrAreReportedAsDamaged) {
         RecordingReporter reporter;
         bool opened = false;
         try {
-            Engine local(reporter, testDate);
+            Engine local(reporter, testing::fixedDate);
             local.openTable("words");
             opened = true;
             WorkArea& words = local.current();
@@ -679,9 +647,7 @@ TEST_F(TableFileTest, OverflowsAreReportedAndStoredCutOrLeftBlank) {
         EXPECT_EQ(errors.errors[0].code, *c.reported);
         EXPECT_EQ(errors.errors[0].severity, Severity::Recoverable);
         EXPECT_NE(errors.errors[0].text.find("\"ucities.dbf\""), std::string::npos);
-        std::string upper = c.field;
-        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_NE(errors.errors[0].text.find("\"" + upper + "\""), std::string::npos)
+        EXPECT_NE(errors.errors[0].text.find("\"" + upperCase(c.field) + "\""), std::string::npos)
             << errors.errors[0].text;
     }
     EXPECT_EQ(cities.number("desc").value, 99999.0);
@@ -697,7 +663,7 @@ TEST_F(TableFileTest, AReportThatEndsTheRunLeavesTheStoredValue) {
     } ending;
     writeDbf("words.dbf", wordTable());
     {
-        Engine local(ending, testDate);
+        Engine local(ending, testing::fixedDate);
         local.openTable("words");
         EXPECT_THROW(local.current().setText("word", "A WORD LONGER THAN TWELVE"), RunEnded);
         EXPECT_EQ(local.current().text("word"), "A WORD LONGE");

@@ -24,7 +24,6 @@ namespace norvel {
 namespace {
 
 using testing::cityRecord;
-using testing::FieldRow;
 using testing::RecordingReporter;
 using testing::TempFolder;
 
@@ -122,9 +121,9 @@ struct CountryRecord {
 // The country table with the keys upper-cased as the run leaves them.
 void writeCountryTable(Engine& engine, const std::vector<CountryRecord>& records) {
     static constexpr FieldRow kFields[] = {
-        {"country", "c", 60, 0}, {"country2", "c", 60, 0}, {"i3f", "n", 10, 3}, {"r6f", "n", 10, 3}};
+        {"country", 'c', 60, 0}, {"country2", 'c', 60, 0}, {"i3f", 'n', 10, 3}, {"r6f", 'n', 10, 3}};
     engine.selectArea(9);
-    testing::createFromStructure(engine, "vq1", kFields);
+    createTableWithFields(engine, "vq1", "temp", kFields);
     WorkArea& countries = engine.current();
     for (const CountryRecord& record : records) {
         countries.appendBlank();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/z_tests.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
@@ -34,7 +35,6 @@ int clearsIn(const std::string& screen) {
     return count;
 }
 
-TableDate fixedDate() { return {2024, 5, 17}; }
 
 // A city table in area 3 ordered by descending desc, as the chi-square
 // report leaves it, on a terminal console so that clears can be counted.
@@ -42,7 +42,7 @@ class ZTests : public ::testing::Test {
 protected:
     void start(const std::vector<CityRecord>& cities, bool ordered = true) {
         run_.reset();
-        run_ = std::make_unique<norvel::Run>(console_, errors_, fixedDate);
+        run_ = std::make_unique<norvel::Run>(console_, errors_, testing::fixedDate);
         run_->engine.setDecimals(5);
         testing::writeCityTable(run_->engine, cities);
         if (ordered) cities_().createIndex("desc", IndexKey::negated("desc"));

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/engine.h"
 #include "platform/error_report.h"
+#include "platform/field_rows.h"
 #include "platform/files.h"
 
 namespace {
@@ -187,24 +188,8 @@ std::vector<int> variableOrder(const std::vector<int>& addressCount) {
     return order;
 }
 
-struct FieldDefinition {
-    const char* name;
-    char type;
-    int width;
-    int decimals;
-};
-
-WorkArea& createTable(Engine& engine, std::string_view name, const std::vector<FieldDefinition>& fields) {
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    for (const FieldDefinition& field : fields) {
-        structure.appendBlank();
-        structure.setText("FIELD_NAME", field.name);
-        structure.setText("FIELD_TYPE", std::string(1, field.type));
-        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
-        structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
-    }
-    engine.createTableFrom(name, "temp");
+WorkArea& createTable(Engine& engine, std::string_view name, const std::vector<FieldRow>& fields) {
+    createTableWithFields(engine, name, "temp", fields);
     return engine.current();
 }
 
@@ -262,10 +247,10 @@ void writeMatrix(Engine& engine, const std::vector<Address>& addresses, const st
             if (a.publication == b.publication) ++cells[variableOf[a.city]][variableOf[b.city]];
         }
     }
-    std::vector<FieldDefinition> fields;
+    std::vector<FieldRow> fields;
     std::vector<std::string> names;
     for (int v = 0; v < kCityCount; ++v) names.push_back("V" + std::to_string(v + 1));
-    for (const std::string& name : names) fields.push_back({name.c_str(), 'N', 6, 0});
+    for (const std::string& name : names) fields.push_back({name, 'N', 6, 0});
     WorkArea& matrix = createTable(engine, "coocc", fields);
     for (int row = 0; row < kCityCount; ++row) {
         matrix.appendBlank();

@@ -5,18 +5,9 @@
 namespace norvel::testing {
 
 void createTable(Engine& engine, int area, std::string_view name,
-                 const std::vector<FieldDef>& fields) {
+                 const std::vector<FieldRow>& fields) {
     engine.selectArea(area);
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    for (const FieldDef& field : fields) {
-        structure.appendBlank();
-        structure.setText("FIELD_NAME", field.name);
-        structure.setText("FIELD_TYPE", std::string(1, field.type));
-        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
-        structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
-    }
-    engine.createTableFrom(name, "temp");
+    createTableWithFields(engine, name, "temp", fields);
 }
 
 void openPlaceTable(Engine& engine, const std::vector<Place>& places) {
@@ -56,7 +47,7 @@ void openWordTable(Engine& engine, const std::vector<Word>& words) {
 }
 
 void openMatrix(Engine& engine, const Matrix& matrix) {
-    std::vector<FieldDef> fields;
+    std::vector<FieldRow> fields;
     for (const std::string& name : matrix.fields) {
         fields.push_back({name, 'n', matrix.width, matrix.decimals});
     }
@@ -71,8 +62,6 @@ void openMatrix(Engine& engine, const Matrix& matrix) {
     }
     table.goTop();
 }
-
-TableDate fixedDate() { return TableDate{2024, 3, 15}; }
 
 PhaseRun::PhaseRun()
     : screen_(std::tmpfile()), console_(screen_, /*terminal=*/false), run(console_, errors, fixedDate) {

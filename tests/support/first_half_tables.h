@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/field_rows.h"
 #include "run/run.h"
+#include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 
 namespace norvel::testing {
@@ -48,18 +50,10 @@ struct Matrix {
     int decimals = 0;
 };
 
-// A field of a table made through the structure table.
-struct FieldDef {
-    std::string name;
-    char type = 'C';
-    int width = 10;
-    int decimals = 0;
-};
-
 // "<name>.dbf" with the fields, created through "temp.dbf", empty and open
 // in the area.
 void createTable(Engine& engine, int area, std::string_view name,
-                 const std::vector<FieldDef>& fields);
+                 const std::vector<FieldRow>& fields);
 
 // "geo.dbf" with the seven fields of phase 4, open in area 3 at its first
 // record.
@@ -73,9 +67,6 @@ void openMatrix(Engine& engine, const Matrix& matrix);
 // linked by a cell of 3 in Leiden's row, Amsterdam's column; Leiden's
 // column sums to 0.
 void openAmsterdamLeiden(Engine& engine);
-
-// The date that fixture runs stamp into table headers.
-TableDate fixedDate();
 
 // A run on a console that draws into a temporary file (no terminal), with
 // a recording error reporter.

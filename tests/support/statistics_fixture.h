@@ -12,27 +12,20 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/field_rows.h"
 
 namespace norvel::testing {
 
 inline constexpr std::string_view kGpsHeaderRow =
     "type,latitude,longitude,name,desc,color,n,width,end_track";
 
-// One field row of a structure table.
-struct FieldRow {
-    std::string_view name;
-    std::string_view type;  // "c" or "n"
-    int width;
-    int decimals;
-};
-
 inline constexpr FieldRow kCityTableFields[] = {
-    {"latit", "c", 10, 0},     {"longit", "c", 10, 0},    {"city", "c", 40, 0},
-    {"country", "c", 40, 0},   {"desc", "n", 5, 0},       {"width", "n", 5, 2},
-    {"percrank", "n", 6, 2},   {"observed", "n", 9, 3},   {"expected", "n", 9, 3},
-    {"residual", "n", 9, 3},   {"percent", "n", 9, 3},    {"zscore", "n", 9, 3},
-    {"zaverage", "n", 9, 3},   {"zperc", "n", 9, 4},      {"observed6", "n", 9, 3},
-    {"expected6", "n", 9, 3},  {"zscore6", "n", 9, 3},    {"zaverage6", "n", 9, 3},
+    {"latit", 'c', 10, 0},     {"longit", 'c', 10, 0},    {"city", 'c', 40, 0},
+    {"country", 'c', 40, 0},   {"desc", 'n', 5, 0},       {"width", 'n', 5, 2},
+    {"percrank", 'n', 6, 2},   {"observed", 'n', 9, 3},   {"expected", 'n', 9, 3},
+    {"residual", 'n', 9, 3},   {"percent", 'n', 9, 3},    {"zscore", 'n', 9, 3},
+    {"zaverage", 'n', 9, 3},   {"zperc", 'n', 9, 4},      {"observed6", 'n', 9, 3},
+    {"expected6", 'n', 9, 3},  {"zscore6", 'n', 9, 3},    {"zaverage6", 'n', 9, 3},
 };
 
 // A city as the run leaves it after the observed and expected sums. The I3
@@ -76,22 +69,6 @@ inline CityRecord cityRecord(std::string latit, std::string longit, std::string 
     return record;
 }
 
-// Creates "<table>.dbf" through the structure table "temp.dbf", open in the
-// current area.
-inline void createFromStructure(Engine& engine, std::string_view table,
-                                std::span<const FieldRow> fields) {
-    engine.createStructureTable("temp");
-    WorkArea& structure = engine.current();
-    for (const FieldRow& field : fields) {
-        structure.appendBlank();
-        structure.setText("FIELD_NAME", field.name);
-        structure.setText("FIELD_TYPE", field.type);
-        structure.setNumber("FIELD_LEN", wholeNumber(field.width));
-        if (field.decimals != 0) structure.setNumber("FIELD_DEC", wholeNumber(field.decimals));
-    }
-    engine.createTableFrom(table, "temp");
-}
-
 inline void setIfGiven(WorkArea& area, std::string_view field, std::optional<double> value) {
     if (value) area.setNumber(field, Number{*value, kNoWidth, 4});
 }
@@ -120,7 +97,7 @@ inline void appendCity(WorkArea& cities, const CityRecord& city) {
 // it: in area 3, in physical order, area 3 current.
 inline void writeCityTable(Engine& engine, const std::vector<CityRecord>& cities) {
     engine.selectArea(9);
-    createFromStructure(engine, "ucities", kCityTableFields);
+    createTableWithFields(engine, "ucities", "temp", kCityTableFields);
     for (const CityRecord& city : cities) appendCity(engine.current(), city);
     engine.closeTable();
     engine.selectArea(3);
@@ -129,10 +106,10 @@ inline void writeCityTable(Engine& engine, const std::vector<CityRecord>& cities
 
 // Writes "lines.dbf": the GPS header row, then the given rows; closed.
 inline void writeGpsRowTable(Engine& engine, const std::vector<std::string>& rows = {}) {
-    static constexpr FieldRow kLine[] = {{"line", "c", 150, 0}};
+    static constexpr FieldRow kLine[] = {{"line", 'c', 150, 0}};
     const int previous = engine.selectedArea();
     engine.selectArea(9);
-    createFromStructure(engine, "lines", kLine);
+    createTableWithFields(engine, "lines", "temp", kLine);
     WorkArea& lines = engine.current();
     lines.appendBlank();
     lines.setText("line", kGpsHeaderRow);
