@@ -47,8 +47,8 @@ bool isReadableType(char type) {
 std::string fieldKindText(char type) {
     switch (type) {
         case 'C': return "a character field";
-        case 'N':
-        case 'F': return "a numeric field";
+        case 'N': return "a numeric field";
+        case 'F': return "a float field";
         case 'D': return "a date field";
         case 'L': return "a logical field";
         case 'M': return "a memo field";

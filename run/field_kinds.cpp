@@ -2,20 +2,6 @@
 
 namespace norvel {
 
-std::string fieldKindName(char type) {
-    switch (type) {
-        case 'C': return "a character field";
-        case 'N': return "a numeric field";
-        case 'F': return "a float field";
-        case 'D': return "a date field";
-        case 'L': return "a logical field";
-        case 'M': return "a memo field";
-    }
-    const auto code = static_cast<unsigned char>(type);
-    if (code > 32 && code < 127) return "a field of type '" + std::string(1, type) + "'";
-    return "a field of type byte " + std::to_string(code);
-}
-
 bool servesUse(char type, FieldUse use) {
     if (use == FieldUse::Number) return type == 'N' || type == 'F';
     // Date and logical fields hold their values as characters, which the
@@ -35,7 +21,7 @@ FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view
     const std::string file(tableFile);
     errors.report(RunError{
         ErrorCode::NoSuchField,
-        "field \"" + name + "\" of table \"" + file + "\" is " + fieldKindName(type) +
+        "field \"" + name + "\" of table \"" + file + "\" is " + fieldKindText(type) +
             "; the run needs " + (use == FieldUse::Number ? "a numeric" : "a character") +
             " field there",
         Severity::Fatal, name + " of " + file});

@@ -1,4 +1,5 @@
-// The kinds of dBase fields as the run names them and uses them.
+// The kinds of dBase fields as the run uses them (platform/table.h names
+// them for messages: fieldKindText).
 #pragma once
 
 #include <string>
@@ -19,9 +20,6 @@ struct NeededField {
     FieldUse use;
 };
 
-// How messages name a field of the given dBase type: "a character field",
-// "a date field", "a memo field", "a field of type 'I'".
-std::string fieldKindName(char type);
 // Whether a field of the given dBase type can serve the use.
 bool servesUse(char type, FieldUse use);
 

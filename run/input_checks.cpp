@@ -34,7 +34,7 @@ void requireReadableColumns(Run& run, WorkArea& matrix, std::string_view file) {
         const std::string name = matrix.fieldName(position);
         run.errors.report(RunError{ErrorCode::BadArgument,
                                    "co-occurrence matrix \"" + std::string(file) + "\": column \"" +
-                                       name + "\" is " + fieldKindName(column->type) +
+                                       name + "\" is " + fieldKindText(column->type) +
                                        ", which cannot hold a count",
                                    Severity::Fatal, "column " + name + " of " + std::string(file)});
     }
@@ -79,11 +79,6 @@ void reportShortMatrix(Run& run, const TableShape& matrix) {
                         "coocc.dbf");
 }
 
-std::string lowerFirst(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 // Why the geocoder output gave no place.
 std::string whyNoPlace(Run& run) {
     namespace fs = std::filesystem;
@@ -92,9 +87,9 @@ std::string whyNoPlace(Run& run) {
     std::error_code failure;
     const fs::file_status status = fs::status(kGeocoderFile, failure);
     if (status.type() == fs::file_type::not_found) {
-        return "cannot be read: " + lowerFirst(std::generic_category().message(ENOENT));
+        return "cannot be read: " + Status::failure(ENOENT, "open", kGeocoderFile).reason();
     }
-    if (failure) return "cannot be read: " + lowerFirst(failure.message());
+    if (failure) return "cannot be read: " + Status::failure(failure.value(), "open", kGeocoderFile).reason();
     if (fs::is_directory(status)) return "is a folder, not a file";
     FileHandle file;
     const Status opened = openFile(run.files, kGeocoderFile, file);

@@ -34,7 +34,7 @@ void reportTextColumns(Run& run, const std::vector<FieldRef>& columns, WorkArea&
         run.errors.report(RunError{
             ErrorCode::CellNotReadable,
             "co-occurrence matrix \"" + std::string(kMatrixFile) + "\": column \"" + name +
-                "\" is " + fieldKindName(type) + ", not a number; its diagonal is left as it is "
+                "\" is " + fieldKindText(type) + ", not a number; its diagonal is left as it is "
                 "and its cells are exported as they stand",
             Severity::Recoverable, "column " + name + " of " + std::string(kMatrixFile)});
     }

@@ -35,10 +35,10 @@ TEST(FieldKinds, EachTypeIsNamedAsWhatItIsAndServesOnlyItsUses) {
         {'C', "a character field", true, false}, {'N', "a numeric field", false, true},
         {'F', "a float field", false, true},     {'D', "a date field", true, false},
         {'L', "a logical field", true, false},   {'M', "a memo field", false, false},
-        {'I', "a field of type 'I'", false, false}, {'\x01', "a field of type byte 1", false, false},
+        {'I', "a field of type \"I\"", false, false}, {'\x01', "a field of type byte 1", false, false},
     };
     for (const KindCase& c : cases) {
-        EXPECT_EQ(fieldKindName(c.type), c.name);
+        EXPECT_EQ(fieldKindText(c.type), c.name);
         EXPECT_EQ(servesUse(c.type, FieldUse::Text), c.text) << c.name;
         EXPECT_EQ(servesUse(c.type, FieldUse::Number), c.number) << c.name;
     }
