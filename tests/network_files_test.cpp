@@ -3,7 +3,6 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "run/network_files.h"
 #include "run/place_values.h"
+#include "support/console_capture.h"
 #include "support/dbf_fixture.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
@@ -151,12 +151,10 @@ public:
 
 TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    ASSERT_NE(screen, nullptr);
-    Console console(screen, /*terminal=*/false);
+    testing::CapturedConsole screen;
     CaptureAtReport errors;
     {
-        norvel::Run run(console, errors, testing::fixedDate);
+        norvel::Run run(screen.console(), errors, testing::fixedDate);
         // Every cell off the diagonal is 1. The third place's varname "Q2"
         // names no field, and as a partner it reads row 2 (so (2, 3) is the
         // diagonal).
@@ -169,7 +167,6 @@ TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
         writePajekNetwork(run);
         run.clearAll();
     }
-    std::fclose(screen);
     ASSERT_EQ(errors.captured.size(), 1u);
     EXPECT_TRUE(errors.captured[0].ends_with("\n*Edges \n1 2 1\n1 3 1\n1 4 1\n2 4 1"))
         << errors.captured[0];

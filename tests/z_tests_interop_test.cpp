@@ -16,6 +16,7 @@
 #include "run/run_sequence.h"
 #include "run/significance_maps.h"
 #include "run/z_tests.h"
+#include "support/console_capture.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
@@ -178,14 +179,12 @@ TEST(ZTestsInterop, StoredResidualsAndZValuesAgreeWithStatsmodels) {
         GTEST_SKIP() << "dbfread or statsmodels is not importable by " << kPython;
     }
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    Console console(screen, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors);
+        norvel::Run run(screen.console(), errors);
         runStatisticsTail(run);
     }
-    std::fclose(screen);
     EXPECT_TRUE(errors.errors.empty());
     // Six residuals and thirty z values.
     EXPECT_EQ(runChecker(), "deleted 0\nchi-square agrees\nchecked 36 values of 6 cities\n");
