@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/error_report.h"
 #include "platform/files.h"
 #include "run/norvel.h"
+#include "support/console_capture.h"
 #include "support/faulty_files.h"
 #include "support/fixed_date.h"
 #include "support/temp_folder.h"
@@ -80,15 +80,6 @@ std::string shownName(const std::string& subject) {
     return name;
 }
 
-std::string readStream(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, got);
-    return text;
-}
-
 struct RunResult {
     int status = 0;
     std::string errors;  // the error stream
@@ -97,17 +88,14 @@ struct RunResult {
 RunResult runIn(const fs::path& folder, FileSystem& files) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    std::FILE* consoleFile = std::tmpfile();
-    std::FILE* errorFile = std::tmpfile();
+    testing::CapturedConsole screen;
+    testing::CapturedStream errorStream;
     RunResult result;
     {
-        Console console(consoleFile, false);
-        ConsoleErrorReporter errors(console, errorFile, false);
-        result.status = runProcess(console, errors, testing::fixedDate, norvel, files);
+        ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
+        result.status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
     }
-    result.errors = readStream(errorFile);
-    std::fclose(consoleFile);
-    std::fclose(errorFile);
+    result.errors = errorStream.text();
     fs::current_path(previous);
     return result;
 }
