@@ -1,9 +1,6 @@
 // The Pajek and VOSviewer networks and the place export, byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "support/dbf_fixture.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -294,10 +292,8 @@ protected:
     }
 
     static int runNorvel() {
-        const int raw = std::system((std::string("'") + NORVEL_BINARY +
-                                     "' </dev/null >console.txt 2>errors.txt")
-                                        .c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return testing::runProgram(NORVEL_BINARY, std::filesystem::current_path(),
+                                   "</dev/null >console.txt 2>errors.txt");
     }
 
     static std::string vertices(bool vosviewer) {

@@ -3,8 +3,6 @@
 // display texts hold Windows-1252 bytes, "<", "&", "]]>" and control bytes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -111,11 +110,9 @@ TEST(OverlayXmlInterop, EveryOverlayParsesWithNamesOfAnyBytes) {
     setText(words2, "WORD", 8, "M\xfcnchen, Germany");
     setText(words2, "WORD", 17, "\x80msterdam\x01\x9d]]&>, Netherlands");
 
-    const std::string command = "cd '" + work.string() + "' && '" + NORVEL_BINARY +
-                                "' </dev/null >../console.txt 2>../errors.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readBytes(folder.path() / "errors.txt");
+    const int status = testing::runProgram(NORVEL_BINARY, work, "</dev/null >../console.txt 2>../errors.txt");
+    ASSERT_NE(status, -1) << "the program did not exit normally";
+    EXPECT_EQ(status, 0) << readBytes(folder.path() / "errors.txt");
 
     fs::current_path(work);
     const std::string names =

@@ -2,11 +2,11 @@
 // the end, and the process's exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 
 #include "platform/field_rows.h"
 #include "run/norvel.h"
@@ -14,6 +14,7 @@
 #include "support/console_capture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -184,10 +185,9 @@ struct ProcessResult {
 };
 
 ProcessResult runNorvel(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + NORVEL_BINARY + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    ProcessResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::readBytes("err.txt")};
+    const int status = testing::runProgram(NORVEL_BINARY, std::filesystem::current_path(),
+                                           arguments + " </dev/null >out.txt 2>err.txt");
+    ProcessResult result{status, testing::readBytes("err.txt")};
     std::filesystem::remove("out.txt");
     std::filesystem::remove("err.txt");
     return result;

@@ -20,6 +20,7 @@
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -199,9 +200,8 @@ TEST(ZTestsInterop, SampleFolderRunAgreesWithStatsmodels) {
     if (!std::filesystem::exists(sample / "vq1.dbf")) GTEST_SKIP() << "no sample folder";
     TempFolder folder;
     std::filesystem::copy(sample, folder.path());
-    const std::string command =
-        std::string("'") + NORVEL_BINARY + "' </dev/null >out.txt 2>err.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing::readBytes("err.txt");
+    ASSERT_EQ(testing::runProgram(NORVEL_BINARY, folder.path(), "</dev/null >out.txt 2>err.txt"), 0)
+        << testing::readBytes("err.txt");
 
     // No mismatch line between the chi-square line and the count.
     const std::string report = runChecker();
