@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "support/python_reader.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
 
@@ -17,11 +16,10 @@ namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kPython;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints, per file, the number of point and line placemarks, then every
 // point name and every end of a line's description that holds more than
@@ -46,23 +44,10 @@ for path in sys.argv[1:]:
         print("  end", repr(end))
 )";
 
-bool pythonAvailable() {
-    const std::string command =
-        std::string(kPython) + " -c 'import xml.etree.ElementTree' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool pythonAvailable() { return testing::pythonImports("xml.etree.ElementTree"); }
 
 std::string runReader(const std::string& files) {
-    writeBytes("read_kml.py", kReader);
-    const std::string command = std::string(kPython) + " read_kml.py " + files + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run " + command;
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
+    return testing::runPythonScript("read_kml.py", kReader, files);
 }
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {

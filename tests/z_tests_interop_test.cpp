@@ -5,8 +5,6 @@
 // two-proportion z-test with pooled variance.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "run/significance_maps.h"
 #include "run/z_tests.h"
 #include "support/console_capture.h"
+#include "support/python_reader.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
@@ -26,10 +25,9 @@ namespace norvel {
 namespace {
 
 using testing::cityRecord;
+using testing::kPython;
 using testing::RecordingReporter;
 using testing::TempFolder;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints the number of records marked deleted, every value that differs
 // from its reference by more than its field's rounding allows, whether the
@@ -95,24 +93,9 @@ for r in rows:
 print("checked", checked, "values of", len(rows), "cities")
 )";
 
-bool modulesAvailable() {
-    const std::string command =
-        std::string(kPython) + " -c 'import dbfread, statsmodels' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool modulesAvailable() { return testing::pythonImports("dbfread, statsmodels"); }
 
-std::string runChecker() {
-    testing::writeBytes("check_cities.py", kChecker);
-    const std::string command = std::string(kPython) + " check_cities.py 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run " + command;
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
+std::string runChecker() { return testing::runPythonScript("check_cities.py", kChecker); }
 
 struct CountryRecord {
     std::string key;
