@@ -2,13 +2,14 @@
 // and the report on the console, on small city tables.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/chisquare_report.h"
+#include "support/console_capture.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
@@ -18,7 +19,6 @@ namespace {
 
 using testing::CityRecord;
 using testing::cityRecord;
-using testing::consoleBytes;
 using testing::kGpsHeaderRow;
 using testing::readBytes;
 using testing::RecordingReporter;
@@ -81,21 +81,16 @@ const std::vector<std::string> kBoundaryRows = {
 class ChiSquareReport : public ::testing::Test {
 protected:
     void start(bool terminal, const std::vector<CityRecord>& cities) {
-        console_ = std::make_unique<Console>(screen_, terminal);
-        run_ = std::make_unique<norvel::Run>(*console_, errors_);
+        screen_.emplace(terminal);
+        run_ = std::make_unique<norvel::Run>(screen_->console(), errors_);
         run_->engine.setDecimals(5);
         testing::writeGpsRowTable(run_->engine, {"W,1,2,ignored,number = 1,red,0.69,,"});
         testing::writeCityTable(run_->engine, cities);
     }
-    void TearDown() override {
-        run_.reset();
-        std::fclose(screen_);
-    }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
+    std::optional<testing::CapturedConsole> screen_;
     RecordingReporter errors_;
-    std::unique_ptr<Console> console_;
     std::unique_ptr<norvel::Run> run_;
 };
 
@@ -108,7 +103,7 @@ TEST_F(ChiSquareReport, WritesMapFileAndReportByteForByte) {
     EXPECT_EQ(readBytes("inp_chsq.txt"), map);
     EXPECT_EQ(readBytes("chisq.txt"), report);
     // Off a terminal the report lines simply follow the map rows.
-    EXPECT_EQ(consoleBytes(screen_), "\n" + map + report);
+    EXPECT_EQ(screen_->text(), "\n" + map + report);
     EXPECT_TRUE(errors_.errors.empty());
 }
 
@@ -118,7 +113,7 @@ TEST_F(ChiSquareReport, ClearsTheTerminalAndStartsTheReportOnRowEleven) {
 
     const std::string map = std::string(kGpsHeaderRow) + "\n" + joined(kBoundaryRows);
     const std::string clearAndPosition = "\x1b[2J\x1b[H\x1b[11;2H\x1b[K";
-    EXPECT_EQ(consoleBytes(screen_),
+    EXPECT_EQ(screen_->text(),
               "\n" + map + clearAndPosition + reportBytes("1080.35351", "        10"));
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/dbf_format.h"
 #include "run/city_import.h"
 #include "run/run.h"
+#include "support/console_capture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/table_records.h"
@@ -82,7 +82,7 @@ class CityImport : public ::testing::Test {
 protected:
     void runPhases(std::string_view gpsInput) {
         writeBytes("inp_gps.txt", gpsInput);
-        norvel::Run run(console_, errors_, testing::fixedDate);
+        norvel::Run run(screen_.console(), errors_, testing::fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);
@@ -94,11 +94,8 @@ protected:
     }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
-    Console console_{screen_, false};
+    testing::CapturedConsole screen_;
     RecordingReporter errors_;
-
-    ~CityImport() override { std::fclose(screen_); }
 };
 
 // Waypoint rows, blank and control-byte lines, and tracks, as phase 12
@@ -227,7 +224,7 @@ TEST_F(CityImport, AGpsCopyThatCannotBeWrittenEndsTheRunNamingIt) {
     writeBytes("inp_gps.txt", kHeaderRow + "\nW,52.1,4.3,Leiden,number = 12,red,2.48,,");
     std::filesystem::create_directory("inp2.txt");
     writeBytes("inp2.txt/keep", "x");
-    norvel::Run run(console_, errors_);
+    norvel::Run run(screen_.console(), errors_);
     EXPECT_THROW(normaliseGpsInput(run), RunEnded);
     ASSERT_EQ(errors_.errors.size(), 1u);
     EXPECT_EQ(errors_.errors[0].code, ErrorCode::CannotWriteOutput);

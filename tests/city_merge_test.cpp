@@ -2,7 +2,6 @@
 // country, width and percentile rank, and the percentile map "ucities.txt".
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "run/norvel.h"
 #include "run/run.h"
 #include "run/text.h"
+#include "support/console_capture.h"
 #include "support/dbf_fixture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
@@ -100,7 +100,7 @@ protected:
     void runPhases(const std::vector<Waypoint>& waypoints, const std::vector<std::string>& countries) {
         writeBytes("inp_gps.txt", gpsInput(waypoints));
         writePlaceTable(countries);
-        norvel::Run run(console_, errors_, fixedDate);
+        norvel::Run run(screen_.console(), errors_, fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);
@@ -120,11 +120,8 @@ protected:
     }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
-    Console console_{screen_, false};
+    testing::CapturedConsole screen_;
     RecordingReporter errors_;
-
-    ~CityMerge() override { std::fclose(screen_); }
 };
 
 // Same name in two countries, names differing in case, a nameless record,
@@ -222,8 +219,7 @@ TEST_F(CityMerge, TheColourFollowsTheRankAsStored) {
 // The colour bands on ranks stored directly into a city table.
 TEST(PercentileMap, ColourBandsOfTheStoredRank) {
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    Console console(screen, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     const std::pair<double, const char*> bands[] = {
         {100, "red"},     {99, "red"},      {98.996, "red"},     {98.99, "fuchsia"},
@@ -233,7 +229,7 @@ TEST(PercentileMap, ColourBandsOfTheStoredRank) {
     };
     std::string expected = kHeaderRow;
     {
-        norvel::Run run(console, errors, fixedDate);
+        norvel::Run run(screen.console(), errors, fixedDate);
         run.engine.setDecimals(5);
         writeBytes("inp_gps.txt", kHeaderRow);
         normaliseGpsInput(run);
@@ -254,7 +250,6 @@ TEST(PercentileMap, ColourBandsOfTheStoredRank) {
     }
     EXPECT_EQ(readBytes("ucities.txt"), expected);
     EXPECT_TRUE(errors.errors.empty());
-    std::fclose(screen);
 }
 
 // A merged count beyond 99999 is reported and leaves `desc` blank: the
@@ -299,14 +294,12 @@ TEST(SampleCities, LinesCountriesAndPercentileMap) {
     TempFolder folder;
     std::filesystem::copy(std::filesystem::path(NORVEL_SOURCE_DIR) / "examples" / "sample",
                           folder.path());
-    std::FILE* screen = std::tmpfile();
-    Console console(screen, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors, fixedDate);
+        norvel::Run run(screen.console(), errors, fixedDate);
         norvel::norvel(run);
     }
-    std::fclose(screen);
     EXPECT_TRUE(errors.errors.empty());
 
     std::vector<std::string> gpsLines;

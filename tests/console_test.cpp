@@ -2,37 +2,24 @@
 // capture file, byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "platform/channel.h"
 #include "platform/console.h"
+#include "support/console_capture.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
+using testing::CapturedConsole;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
 
-// A console drawn into a temporary file, read back whole.
-struct ConsoleFile {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{std::tmpfile(), &std::fclose};
-
-    std::string contents() {
-        std::fflush(file.get());
-        std::rewind(file.get());
-        std::string out;
-        for (int c; (c = std::fgetc(file.get())) != EOF;) out += static_cast<char>(c);
-        return out;
-    }
-};
-
 TEST(Console, PlainStreamClearsNothing) {
-    ConsoleFile screen;
-    Console console(screen.file.get(), false);
+    CapturedConsole screen;
+    Console& console = screen.console();
     console.write("row");
     console.clearScreen();
     console.clearRegion(10, 1);
@@ -40,24 +27,24 @@ TEST(Console, PlainStreamClearsNothing) {
     console.write("next");
     console.finish();
     console.finish();  // already at a line start: nothing more
-    EXPECT_EQ(screen.contents(), "row\nnext\n");
+    EXPECT_EQ(screen.text(), "row\nnext\n");
 }
 
 TEST(Console, TerminalGetsControlSequences) {
-    ConsoleFile screen;
-    Console console(screen.file.get(), true);
+    CapturedConsole screen{/*terminal=*/true};
+    Console& console = screen.console();
     console.write("help");
     console.clearScreen();
     console.clearRegion(10, 1);
     console.write("x");
     console.finish();
-    EXPECT_EQ(screen.contents(), "help\x1b[2J\x1b[H\x1b[11;2H\x1b[Kx\n");
+    EXPECT_EQ(screen.text(), "help\x1b[2J\x1b[H\x1b[11;2H\x1b[Kx\n");
 }
 
 TEST(Channel, CapturedLinesAreOnDiskAtOnce) {
     TempFolder folder;
-    ConsoleFile screen;
-    Console console(screen.file.get(), false);
+    CapturedConsole screen;
+    Console& console = screen.console();
     Channel channel(console);
 
     channel.openCaptureFile("temp.txt");
@@ -75,13 +62,13 @@ TEST(Channel, CapturedLinesAreOnDiskAtOnce) {
     EXPECT_FALSE(channel.captureOn());
     channel.printLine("console only");
     EXPECT_EQ(readBytes("temp.txt"), printed);
-    EXPECT_EQ(screen.contents(), printed + "\nconsole only");
+    EXPECT_EQ(screen.text(), printed + "\nconsole only");
 }
 
 TEST(Channel, CaptureAndConsoleSwitches) {
     TempFolder folder;
-    ConsoleFile screen;
-    Console console(screen.file.get(), false);
+    CapturedConsole screen;
+    Console& console = screen.console();
     Channel channel(console);
 
     writeBytes("temp.txt", "left from before");
@@ -99,7 +86,7 @@ TEST(Channel, CaptureAndConsoleSwitches) {
     channel.setCapture(true);
     channel.printLine("both");
     EXPECT_EQ(readBytes("temp.txt"), "\nfile only\nboth");
-    EXPECT_EQ(screen.contents(), "\nnot captured\nscreen only\nboth");
+    EXPECT_EQ(screen.text(), "\nnot captured\nscreen only\nboth");
 }
 
 TEST(Channel, CaptureFileNames) {
@@ -116,8 +103,8 @@ TEST(Channel, CaptureFileNames) {
     for (const Case& c : cases) {
         TempFolder folder;
         std::filesystem::create_directory("sub.d");
-        ConsoleFile screen;
-        Console console(screen.file.get(), false);
+        CapturedConsole screen;
+        Console& console = screen.console();
         Channel channel(console);
         channel.openCaptureFile(c.given);
         channel.setCapture(true);
@@ -128,15 +115,15 @@ TEST(Channel, CaptureFileNames) {
 
 TEST(Channel, CaptureWithoutAFileWritesNowhere) {
     TempFolder folder;
-    ConsoleFile screen;
-    Console console(screen.file.get(), false);
+    CapturedConsole screen;
+    Console& console = screen.console();
     Channel channel(console);
     channel.setCapture(true);
     channel.printLine("a");
     channel.openCaptureFile("missing-folder/out.txt");  // cannot be created
     channel.printLine("b");
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));
-    EXPECT_EQ(screen.contents(), "\na\nb");
+    EXPECT_EQ(screen.text(), "\na\nb");
 }
 
 }  // namespace

@@ -15,20 +15,13 @@
 
 #include "platform/console.h"
 #include "platform/error_report.h"
+#include "support/console_capture.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::string contents(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string out;
-    for (int c; (c = std::fgetc(file)) != EOF;) out += static_cast<char>(c);
-    return out;
-}
 
 const RunError kNoField{ErrorCode::NoSuchField, "no field \"zscore\" in ucities.dbf",
                         Severity::Recoverable, "zscore of ucities.dbf"};
@@ -54,15 +47,15 @@ private:
     int readEnd_ = -1;
 };
 
+// The console and the error stream, both captured.
 struct Streams {
-    FilePtr screen{std::tmpfile(), &std::fclose};
-    FilePtr errors{std::tmpfile(), &std::fclose};
-    Console console{screen.get(), false};
+    testing::CapturedConsole screen;
+    testing::CapturedStream errors;
 };
 
 TEST(ErrorReport, WithoutAPersonRecoverableGoesOnAndFatalEnds) {
     Streams s;
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), false);
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), false);
     EXPECT_NO_THROW(reporter.report(kNoField));
     try {
         reporter.report(kCannotOpen);
@@ -71,11 +64,11 @@ TEST(ErrorReport, WithoutAPersonRecoverableGoesOnAndFatalEnds) {
         EXPECT_EQ(ended.error.code, ErrorCode::CannotOpenTable);
         EXPECT_EQ(ended.error.text, kCannotOpen.text);
     }
-    EXPECT_EQ(contents(s.errors.get()),
+    EXPECT_EQ(s.errors.text(),
               "norvel: error 3: no field \"zscore\" in ucities.dbf\n"
               "norvel: error 1: cannot open words.dbf\n"
               "norvel: the run ends.\n");
-    EXPECT_EQ(contents(s.screen.get()), "");
+    EXPECT_EQ(s.screen.text(), "");
     EXPECT_EQ(reporter.reportedCount(), 2);
 }
 
@@ -99,14 +92,14 @@ TEST(ErrorReport, ConsoleComesFirstOnASharedStream) {
 
 TEST(ErrorReport, ControlBytesOfTheTextAreNotPassedOn) {
     Streams s;
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), false);
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), false);
     reporter.report({ErrorCode::NoSuchField, "name \x1b[2J\n\x7f", Severity::Recoverable, "x"});
-    EXPECT_EQ(contents(s.errors.get()), "norvel: error 3: name ?[2J??\n");
+    EXPECT_EQ(s.errors.text(), "norvel: error 3: name ?[2J??\n");
 }
 
 TEST(ErrorReport, FloodsAreCountedAndSummarised) {
     Streams s;
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), false);
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), false);
     const int repeats = ConsoleErrorReporter::kPrintedRepeats + 7;
     for (int i = 0; i < repeats; ++i) reporter.report(kNoField);
     RunError otherSubject = kNoField;
@@ -119,7 +112,7 @@ TEST(ErrorReport, FloodsAreCountedAndSummarised) {
     std::string expected;
     for (int i = 0; i < ConsoleErrorReporter::kPrintedRepeats + 1; ++i) expected += line;
     expected += "norvel: error 3 (zscore of ucities.dbf) repeated 7 more times\n";
-    EXPECT_EQ(contents(s.errors.get()), expected);
+    EXPECT_EQ(s.errors.text(), expected);
 }
 
 TEST(ErrorReport, BoxAnswers) {
@@ -142,7 +135,7 @@ TEST(ErrorReport, BoxAnswers) {
     for (const Case& c : cases) {
         Streams s;
         TypedKeys keys(c.keys);
-        ConsoleErrorReporter reporter(s.console, s.errors.get(), true, keys.fd());
+        ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), true, keys.fd());
         bool ended = false;
         try {
             reporter.report(c.error);
@@ -150,19 +143,19 @@ TEST(ErrorReport, BoxAnswers) {
             ended = true;
         }
         EXPECT_EQ(ended, c.ends) << c.what;
-        const std::string screen = contents(s.screen.get());
+        const std::string screen = s.screen.text();
         EXPECT_NE(screen.find("| Error " + std::to_string(static_cast<int>(c.error.code))),
                   std::string::npos)
             << c.what;
         EXPECT_NE(screen.find(c.error.text), std::string::npos) << c.what;
-        EXPECT_EQ(contents(s.errors.get()).empty(), !c.reportedOnErrorStream) << c.what;
+        EXPECT_EQ(s.errors.text().empty(), !c.reportedOnErrorStream) << c.what;
     }
 }
 
 TEST(ErrorReport, GoOnForAllStopsAskingForThatError) {
     Streams s;
     TypedKeys keys("AG");
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), true, keys.fd());
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), true, keys.fd());
     reporter.report(kNoField);
     reporter.report(kNoField);  // no box, no key read
     reporter.report(kNoField);
@@ -171,21 +164,21 @@ TEST(ErrorReport, GoOnForAllStopsAskingForThatError) {
     reporter.report(other);  // asked again: takes the "G"
     EXPECT_EQ(reporter.reportedCount(), 4);
     reporter.finish();
-    EXPECT_EQ(contents(s.errors.get()),
+    EXPECT_EQ(s.errors.text(),
               "norvel: error 3 (zscore of ucities.dbf) repeated 2 more times\n");
 }
 
 TEST(ErrorReport, BoxIsFramedAndWrapsLongText) {
     Streams s;
     TypedKeys keys("G");
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), true, keys.fd());
-    s.console.write("\nhalf a line");
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), true, keys.fd());
+    s.screen.console().write("\nhalf a line");
     std::string longText;
     for (int i = 0; i < 30; ++i) longText += "word" + std::to_string(i) + " ";
     longText += std::string(90, 'L');
     reporter.report({ErrorCode::TextTooLong, longText, Severity::Recoverable, "t"});
 
-    const std::string screen = contents(s.screen.get());
+    const std::string screen = s.screen.text();
     ASSERT_EQ(screen.rfind("\nhalf a line\n+", 0), 0u) << "the box starts on a line of its own";
     std::size_t lines = 0;
     std::size_t width = 0;
@@ -227,14 +220,14 @@ TEST(ErrorReport, TerminalModeIsRestoredAlsoWhenTheRunEnds) {
         [[maybe_unused]] const auto written = ::write(master, "E", 1);
     });
     Streams s;
-    ConsoleErrorReporter reporter(s.console, s.errors.get(), true, terminal);
+    ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), true, terminal);
     EXPECT_THROW(reporter.report(kNoField), RunEnded);
     person.join();
 
     termios after{};
     ASSERT_EQ(::tcgetattr(terminal, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(contents(s.errors.get()), "");  // answered in the box
+    EXPECT_EQ(s.errors.text(), "");  // answered in the box
     ::close(terminal);
     ::close(master);
 }

@@ -17,39 +17,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/error_report.h"
 #include "platform/files.h"
 #include "run/norvel.h"
+#include "support/console_capture.h"
 #include "support/faulty_files.h"
 #include "support/fixed_date.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FaultyFiles;
+using testing::folderBytes;
+using testing::FolderBytes;
 using testing::readBytes;
 using testing::TempFolder;
 
-using FolderBytes = std::map<std::string, std::string>;
-
 const std::vector<std::string> kInputs = {"coocc.dbf", "words.dbf", "words2.dbf", "vq1.dbf"};
-
-std::string withoutDate(std::string bytes, const fs::path& file) {
-    if (file.extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
-    return bytes;
-}
-
-FolderBytes folderBytes(const fs::path& folder) {
-    FolderBytes files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        files[entry.path().filename().string()] = withoutDate(readBytes(entry.path()), entry.path());
-    }
-    return files;
-}
 
 unsigned littleEndian(const std::string& bytes, std::size_t at, std::size_t size) {
     unsigned value = 0;
@@ -80,15 +67,6 @@ std::string shownName(const std::string& subject) {
     return name;
 }
 
-std::string readStream(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, got);
-    return text;
-}
-
 struct RunResult {
     int status = 0;
     std::string errors;  // the error stream
@@ -97,17 +75,14 @@ struct RunResult {
 RunResult runIn(const fs::path& folder, FileSystem& files) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    std::FILE* consoleFile = std::tmpfile();
-    std::FILE* errorFile = std::tmpfile();
+    testing::CapturedConsole screen;
+    testing::CapturedStream errorStream;
     RunResult result;
     {
-        Console console(consoleFile, false);
-        ConsoleErrorReporter errors(console, errorFile, false);
-        result.status = runProcess(console, errors, testing::fixedDate, norvel, files);
+        ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
+        result.status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
     }
-    result.errors = readStream(errorFile);
-    std::fclose(consoleFile);
-    std::fclose(errorFile);
+    result.errors = errorStream.text();
     fs::current_path(previous);
     return result;
 }
@@ -129,8 +104,8 @@ protected:
     void SetUp() override {
         if (!fs::exists(sample_ / "coocc.dbf")) GTEST_SKIP() << "no sample folder";
         for (const std::string& input : kInputs) {
-            original_[input] = withoutDate(readBytes(sample_ / input), input);
-            completed_[input] = withoutDate(readBytes(expected_ / input), input);
+            original_[input] = testing::withoutTableDate(readBytes(sample_ / input), input);
+            completed_[input] = testing::withoutTableDate(readBytes(expected_ / input), input);
         }
         expectedFiles_ = folderBytes(expected_);
         // The number of calls of each kind in a clean run.
@@ -186,7 +161,7 @@ protected:
             EXPECT_TRUE(problem.empty()) << problem;
         }
         for (const std::string& input : kInputs) {
-            const std::string now = withoutDate(readBytes(work / input), input);
+            const std::string now = testing::withoutTableDate(readBytes(work / input), input);
             EXPECT_TRUE(now == original_[input] || now == completed_[input])
                 << input << " is neither as it was nor as a completed run leaves it";
         }
@@ -198,14 +173,7 @@ protected:
     }
 
     void expectCleanState(const fs::path& work, const std::string& when) {
-        const FolderBytes actual = folderBytes(work);
-        for (const auto& [name, bytes] : expectedFiles_) {
-            const auto found = actual.find(name);
-            EXPECT_TRUE(found != actual.end() && found->second == bytes) << name << " differs " << when;
-        }
-        for (const auto& [name, bytes] : actual) {
-            EXPECT_TRUE(expectedFiles_.contains(name)) << name << " is left " << when;
-        }
+        EXPECT_EQ(testing::folderDifferences(expectedFiles_, folderBytes(work)), "") << when;
     }
 
     static void expectEachErrorOnce(const std::string& errors) {

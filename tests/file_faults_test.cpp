@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/error_report.h"
 #include "platform/files.h"
 #include "platform/table.h"
 #include "run/leftovers.h"
+#include "support/console_capture.h"
 #include "support/faulty_files.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
@@ -80,10 +79,9 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
     writeBytes("sub/words.dbf.new-abcd1234", "x");
     fs::create_directory("vq1.dbf.new-abcd1234");  // a folder: not the run's
 
-    std::FILE* out = std::tmpfile();
-    Console console(out, false);
+    testing::CapturedConsole screen;
     testing::RecordingReporter errors;
-    norvel::Run run(console, errors);
+    norvel::Run run(screen.console(), errors);
     removeLeftoverTemporaryFiles(run);
 
     for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;
@@ -91,16 +89,14 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
     EXPECT_TRUE(fs::exists("sub/words.dbf.new-abcd1234"));
     EXPECT_TRUE(fs::exists("vq1.dbf.new-abcd1234"));
     EXPECT_TRUE(errors.errors.empty());
-    std::fclose(out);
 }
 
 // A fatal error met again while the run ends (the same table failing at
 // the final write) is shown once, and so is the end of the run.
 TEST(ErrorReportFaults, TheSameFatalErrorIsPrintedOnce) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Console console(out, false);
-    ConsoleErrorReporter reporter(console, err, false);
+    testing::CapturedConsole screen;
+    testing::CapturedStream err;
+    ConsoleErrorReporter reporter(screen.console(), err.file(), false);
     const RunError write{ErrorCode::CannotWriteTable,
                          "cannot write table \"lines.dbf\": No space left on device", Severity::Fatal,
                          "lines.dbf"};
@@ -109,17 +105,11 @@ TEST(ErrorReportFaults, TheSameFatalErrorIsPrintedOnce) {
     EXPECT_THROW(reporter.report(write), RunEnded);
     EXPECT_THROW(reporter.report(write), RunEnded);
     EXPECT_THROW(reporter.report(other), RunEnded);
-    std::fflush(err);
-    std::rewind(err);
-    std::string text(4096, '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), err));
-    EXPECT_EQ(text,
+    EXPECT_EQ(err.text(),
               "norvel: error 6: cannot write table \"lines.dbf\": No space left on device\n"
               "norvel: the run ends.\n"
               "norvel: error 6: cannot write table \"geo.dbf\": Input/output error\n");
     EXPECT_EQ(reporter.reportedCount(), 3);
-    std::fclose(out);
-    std::fclose(err);
 }
 
 }  // namespace

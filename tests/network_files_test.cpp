@@ -1,19 +1,17 @@
 // The Pajek and VOSviewer networks and the place export, byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run/network_files.h"
 #include "run/place_values.h"
+#include "support/console_capture.h"
 #include "support/dbf_fixture.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -151,12 +149,10 @@ public:
 
 TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    ASSERT_NE(screen, nullptr);
-    Console console(screen, /*terminal=*/false);
+    testing::CapturedConsole screen;
     CaptureAtReport errors;
     {
-        norvel::Run run(console, errors, testing::fixedDate);
+        norvel::Run run(screen.console(), errors, testing::fixedDate);
         // Every cell off the diagonal is 1. The third place's varname "Q2"
         // names no field, and as a partner it reads row 2 (so (2, 3) is the
         // diagonal).
@@ -169,7 +165,6 @@ TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
         writePajekNetwork(run);
         run.clearAll();
     }
-    std::fclose(screen);
     ASSERT_EQ(errors.captured.size(), 1u);
     EXPECT_TRUE(errors.captured[0].ends_with("\n*Edges \n1 2 1\n1 3 1\n1 4 1\n2 4 1"))
         << errors.captured[0];
@@ -297,10 +292,8 @@ protected:
     }
 
     static int runNorvel() {
-        const int raw = std::system((std::string("'") + NORVEL_BINARY +
-                                     "' </dev/null >console.txt 2>errors.txt")
-                                        .c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return testing::runProgram(NORVEL_BINARY, std::filesystem::current_path(),
+                                   "</dev/null >console.txt 2>errors.txt");
     }
 
     static std::string vertices(bool vosviewer) {

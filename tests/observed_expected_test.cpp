@@ -2,7 +2,6 @@
 // match key, the relative deviation and the Pearson residual.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "platform/dbf_format.h"
 #include "run/observed_expected.h"
 #include "run/run.h"
+#include "support/console_capture.h"
 #include "support/dbf_fixture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
@@ -104,16 +104,12 @@ protected:
     }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
-    Console console_{screen_, false};
+    testing::CapturedConsole screen_;
     RecordingReporter errors_;
-    norvel::Run run_{console_, errors_, testing::fixedDate};
+    norvel::Run run_{screen_.console(), errors_, testing::fixedDate};
 
     void SetUp() override { run_.engine.setDecimals(5); }
-    ~ObservedExpected() override {
-        run_.clearAll();
-        std::fclose(screen_);
-    }
+    ~ObservedExpected() override { run_.clearAll(); }
 };
 
 // The worked example (12.5 observed, 3.3 expected) beside the match key
@@ -197,11 +193,10 @@ TEST(ObservedExpectedArithmetic, DeviationAndResidual) {
     for (const ArithmeticCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        std::FILE* screen = std::tmpfile();
-        Console console(screen, false);
+        testing::CapturedConsole screen;
         RecordingReporter errors;
         {
-            norvel::Run run(console, errors);
+            norvel::Run run(screen.console(), errors);
             run.engine.setDecimals(5);
             writeCityTable(run.engine, c.cities);
             writeDbf("vq1.dbf", countryTable(c.rows));
@@ -211,7 +206,6 @@ TEST(ObservedExpectedArithmetic, DeviationAndResidual) {
         EXPECT_EQ(tableRecords("ucities.dbf").at(0).substr(1 + 20 + 80 + 5 + 11),
                   cityRecord(false, c.cities[0], c.first).substr(1 + 20 + 80 + 5 + 11));
         EXPECT_TRUE(errors.errors.empty());
-        std::fclose(screen);
     }
 }
 

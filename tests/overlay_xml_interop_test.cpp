@@ -3,26 +3,23 @@
 // display texts hold Windows-1252 bytes, "<", "&", "]]>" and control bytes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "support/python_reader.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kPython;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints, per file, the number of point and line placemarks, then every
 // point name and every end of a line's description that holds more than
@@ -47,23 +44,10 @@ for path in sys.argv[1:]:
         print("  end", repr(end))
 )";
 
-bool pythonAvailable() {
-    const std::string command =
-        std::string(kPython) + " -c 'import xml.etree.ElementTree' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool pythonAvailable() { return testing::pythonImports("xml.etree.ElementTree"); }
 
 std::string runReader(const std::string& files) {
-    writeBytes("read_kml.py", kReader);
-    const std::string command = std::string(kPython) + " read_kml.py " + files + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run " + command;
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
+    return testing::runPythonScript("read_kml.py", kReader, files);
 }
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
@@ -111,11 +95,9 @@ TEST(OverlayXmlInterop, EveryOverlayParsesWithNamesOfAnyBytes) {
     setText(words2, "WORD", 8, "M\xfcnchen, Germany");
     setText(words2, "WORD", 17, "\x80msterdam\x01\x9d]]&>, Netherlands");
 
-    const std::string command = "cd '" + work.string() + "' && '" + NORVEL_BINARY +
-                                "' </dev/null >../console.txt 2>../errors.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readBytes(folder.path() / "errors.txt");
+    const int status = testing::runProgram(NORVEL_BINARY, work, "</dev/null >../console.txt 2>../errors.txt");
+    ASSERT_NE(status, -1) << "the program did not exit normally";
+    EXPECT_EQ(status, 0) << readBytes(folder.path() / "errors.txt");
 
     fs::current_path(work);
     const std::string names =

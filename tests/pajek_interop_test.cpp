@@ -2,23 +2,21 @@
 // (networkx's read_pajek, Debian package python3-networkx).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "run/network_files.h"
 #include "support/first_half_tables.h"
+#include "support/python_reader.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
 namespace {
 
+using testing::kPython;
 using testing::Matrix;
 using testing::PhaseRun;
 using testing::Place;
 using testing::TempFolder;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints the graph's name, its vertices in file order (id, label, x, y)
 // and its edges with their weights, sorted.
@@ -33,22 +31,10 @@ for path in sys.argv[1:]:
         print("edge", u, v, data["weight"])
 )";
 
-bool networkxAvailable() {
-    const std::string command = std::string(kPython) + " -c 'import networkx' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool networkxAvailable() { return testing::pythonImports("networkx"); }
 
 std::string runReader(const std::string& files) {
-    testing::writeBytes("read_pajek.py", kReader);
-    const std::string command = std::string(kPython) + " read_pajek.py " + files + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run " + command;
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
+    return testing::runPythonScript("read_pajek.py", kReader, files);
 }
 
 void openThreeCities(Run& run) {

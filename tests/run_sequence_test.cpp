@@ -2,18 +2,19 @@
 // the end, and the process's exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 
 #include "platform/field_rows.h"
 #include "run/norvel.h"
 #include "run/run_sequence.h"
+#include "support/console_capture.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
@@ -22,17 +23,6 @@ using testing::RecordingReporter;
 using testing::TempFolder;
 
 constexpr char kClear[] = "\x1b[2J\x1b[H";
-
-// Everything a console drew into a temporary file.
-std::string drawn(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    return bytes;
-}
 
 // The help text as the console draws it, each line after its line break,
 // written by hand in tests/fixtures/help_text.txt.
@@ -57,30 +47,26 @@ TEST(HelpText, ThirteenLinesWithTheirTrailingBlanks) {
 
 TEST(HelpText, ShownBetweenTwoClearsOnATerminalAndWrittenToNoFile) {
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    Console console(screen, /*terminal=*/true);
+    testing::CapturedConsole screen{/*terminal=*/true};
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors);
+        norvel::Run run(screen.console(), errors);
         showHelpText(run);
     }
-    EXPECT_EQ(drawn(screen), kClear + expectedHelpLines() + kClear);
+    EXPECT_EQ(screen.text(), kClear + expectedHelpLines() + kClear);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     EXPECT_TRUE(errors.errors.empty());
-    std::fclose(screen);
 }
 
 TEST(HelpText, PlainLinesWhenTheConsoleIsNoTerminal) {
     TempFolder folder;
-    std::FILE* out = std::tmpfile();
-    Console console(out, /*terminal=*/false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors);
+        norvel::Run run(screen.console(), errors);
         showHelpText(run);
     }
-    EXPECT_EQ(drawn(out), expectedHelpLines());
-    std::fclose(out);
+    EXPECT_EQ(screen.text(), expectedHelpLines());
 }
 
 // A small city table with some records marked deleted, made through the
@@ -103,11 +89,10 @@ void writeMarkedCityTable(Engine& engine) {
 
 TEST(EndOfRun, ClearsEveryDeletionMarkOfTheCityTableAndKeepsTheRecords) {
     TempFolder folder;
-    std::FILE* out = std::tmpfile();
-    Console console(out, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors);
+        norvel::Run run(screen.console(), errors);
         writeMarkedCityTable(run.engine);
         run.engine.selectArea(3);
         run.engine.openTable("ucities");
@@ -126,15 +111,13 @@ TEST(EndOfRun, ClearsEveryDeletionMarkOfTheCityTableAndKeepsTheRecords) {
     }
     EXPECT_EQ(bytes.substr(headerLength + 1, 6), "Leiden");
     EXPECT_TRUE(errors.errors.empty());
-    std::fclose(out);
 }
 
 TEST(Reset, LetsGoOfEverythingButTheDecimalsSetting) {
     TempFolder folder;
-    std::FILE* out = std::tmpfile();
-    Console console(out, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
-    norvel::Run run(console, errors);
+    norvel::Run run(screen.console(), errors);
     writeMarkedCityTable(run.engine);
     run.engine.selectArea(4);
     run.engine.openTable("ucities");
@@ -153,7 +136,6 @@ TEST(Reset, LetsGoOfEverythingButTheDecimalsSetting) {
     EXPECT_TRUE(run.channel.consoleOutput());
     EXPECT_EQ(run.engine.decimals(), 5);
     EXPECT_EQ(run.engine.selectedArea(), 4);
-    std::fclose(out);
 }
 
 // The exit status and what is on disk when the run ends, for run bodies
@@ -175,10 +157,9 @@ TEST(Process, ExitStatusTellsCompletedFromEndedAndTablesAreCompleteOnDisk) {
     };
     for (const StatusCase& c : cases) {
         TempFolder folder;
-        std::FILE* out = std::tmpfile();
-        Console console(out, false);
+        testing::CapturedConsole screen;
         RecordingReporter errors;
-        const int status = runProcess(console, errors, systemDate, [&](norvel::Run& run) {
+        const int status = runProcess(screen.console(), errors, systemDate, [&](norvel::Run& run) {
             writeMarkedCityTable(run.engine);
             run.engine.selectArea(1);
             run.engine.openTable("ucities");
@@ -193,7 +174,6 @@ TEST(Process, ExitStatusTellsCompletedFromEndedAndTablesAreCompleteOnDisk) {
         ASSERT_EQ(bytes.size(), 65u + 4 * 41) << c.name;
         EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 4) << c.name;
         EXPECT_EQ(bytes.substr(65 + 3 * 41 + 1, 5), "Accra") << c.name;
-        std::fclose(out);
     }
 }
 
@@ -205,10 +185,9 @@ struct ProcessResult {
 };
 
 ProcessResult runNorvel(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + NORVEL_BINARY + "' " + arguments + " </dev/null >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    ProcessResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::readBytes("err.txt")};
+    const int status = testing::runProgram(NORVEL_BINARY, std::filesystem::current_path(),
+                                           arguments + " </dev/null >out.txt 2>err.txt");
+    ProcessResult result{status, testing::readBytes("err.txt")};
     std::filesystem::remove("out.txt");
     std::filesystem::remove("err.txt");
     return result;

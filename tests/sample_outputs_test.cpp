@@ -7,35 +7,20 @@
 // output is meant to change.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::folderBytes;
+using testing::FolderBytes;
 using testing::readBytes;
 using testing::TempFolder;
-
-using FolderBytes = std::map<std::string, std::string>;
-
-// Every regular file of a folder by name; tables without their date.
-FolderBytes folderBytes(const fs::path& folder) {
-    FolderBytes files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::string bytes = readBytes(entry.path());
-        if (entry.path().extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
-        files[entry.path().filename().string()] = std::move(bytes);
-    }
-    return files;
-}
 
 // The first byte at which two texts part, for a readable failure.
 std::string firstDifference(const std::string& expected, const std::string& actual) {
@@ -52,11 +37,9 @@ TEST(SampleOutputs, EveryFileIsTheCommittedOneByteForByte) {
     const fs::path work = folder.path() / "work";
     fs::copy(source / "examples" / "sample", work);
 
-    const std::string command = "cd '" + work.string() + "' && '" + NORVEL_BINARY +
-                                "' </dev/null >../console.txt 2>../errors.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int status = testing::runProgram(NORVEL_BINARY, work, "</dev/null >../console.txt 2>../errors.txt");
+    ASSERT_NE(status, -1) << "the program did not exit normally";
+    EXPECT_EQ(status, 0);
 
     EXPECT_EQ(readBytes(folder.path() / "errors.txt"),
               readBytes(source / "tests" / "expected" / "sample-errors.txt"));

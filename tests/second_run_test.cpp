@@ -4,72 +4,45 @@
 // same outputs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::folderDifferences;
+using testing::FolderBytes;
 using testing::readBytes;
 using testing::TempFolder;
 
-// Every file of a folder by name, with its bytes.
-using FolderBytes = std::map<std::string, std::string>;
+bool isTableOrIndex(const std::string& name) {
+    const fs::path extension = fs::path(name).extension();
+    return extension == ".dbf" || extension == ".idx";
+}
 
-bool isTable(const fs::path& file) { return file.extension() == ".dbf"; }
-bool isIndex(const fs::path& file) { return file.extension() == ".idx"; }
+// The folder's files (tables without their date) for which `keep` holds.
+FolderBytes filesWhere(const fs::path& folder, const std::function<bool(const std::string&)>& keep) {
+    FolderBytes files = testing::folderBytes(folder);
+    std::erase_if(files, [&](const auto& file) { return !keep(file.first); });
+    return files;
+}
 
 // The text files of the folder: outputs, capture and normalised copies.
 FolderBytes textFiles(const fs::path& folder) {
-    FolderBytes files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file() || isTable(entry.path()) || isIndex(entry.path())) continue;
-        files[entry.path().filename().string()] = readBytes(entry.path());
-    }
-    return files;
+    return filesWhere(folder, [](const std::string& name) { return !isTableOrIndex(name); });
 }
 
-// The tables and index files of the folder. A table's date of last update
-// (bytes 1 to 3) comes from the clock and is blanked out.
-FolderBytes tableFiles(const fs::path& folder) {
-    FolderBytes files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!isTable(entry.path()) && !isIndex(entry.path())) continue;
-        std::string bytes = readBytes(entry.path());
-        if (isTable(entry.path()) && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
-        files[entry.path().filename().string()] = std::move(bytes);
-    }
-    return files;
-}
+// The tables and index files of the folder.
+FolderBytes tableFiles(const fs::path& folder) { return filesWhere(folder, isTableOrIndex); }
 
 // Runs the built program in `folder`; its console output goes beside it.
 int runIn(const fs::path& folder, const std::string& console) {
-    const std::string command = "cd '" + folder.string() + "' && '" + NORVEL_BINARY +
-                                "' </dev/null >'" + console + "' 2>&1";
-    return std::system(command.c_str());
-}
-
-// Names that are equal in both maps but hold different bytes, and names
-// that only one of them has.
-std::string differences(const FolderBytes& first, const FolderBytes& second) {
-    std::string out;
-    for (const auto& [name, bytes] : first) {
-        const auto other = second.find(name);
-        if (other == second.end()) {
-            out += name + " only after the first run\n";
-        } else if (other->second != bytes) {
-            out += name + " differs\n";
-        }
-    }
-    for (const auto& [name, bytes] : second) {
-        if (!first.contains(name)) out += name + " only after the second run\n";
-    }
-    return out;
+    return testing::runProgram(NORVEL_BINARY, folder, "</dev/null >'" + console + "' 2>&1");
 }
 
 class SecondRun : public ::testing::Test {
@@ -98,7 +71,7 @@ TEST_F(SecondRun, WritesTheSameTextOutputs) {
     }
 
     ASSERT_EQ(runIn(work_, "../second.txt"), 0) << readBytes(folder_.path() / "second.txt");
-    EXPECT_EQ(differences(first, textFiles(work_)), "");
+    EXPECT_EQ(folderDifferences(first, textFiles(work_)), "");
 }
 
 TEST_F(SecondRun, LeavesTheSameTablesAndIndexes) {
@@ -111,7 +84,7 @@ TEST_F(SecondRun, LeavesTheSameTablesAndIndexes) {
     EXPECT_NE(first.at("vq1.dbf"), inputs.at("vq1.dbf"));
 
     ASSERT_EQ(runIn(work_, "../second.txt"), 0) << readBytes(folder_.path() / "second.txt");
-    EXPECT_EQ(differences(first, tableFiles(work_)), "");
+    EXPECT_EQ(folderDifferences(first, tableFiles(work_)), "");
 }
 
 }  // namespace

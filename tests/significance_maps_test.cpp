@@ -2,7 +2,6 @@
 // location list "stata.txt", on small city tables whose z values are given.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "run/significance_maps.h"
+#include "support/console_capture.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
@@ -19,7 +19,6 @@ namespace {
 
 using testing::CityRecord;
 using testing::cityRecord;
-using testing::consoleBytes;
 using testing::kGpsHeaderRow;
 using testing::readBytes;
 using testing::RecordingReporter;
@@ -43,7 +42,7 @@ std::string mapFile(const std::vector<std::string>& rows) {
 class SignificanceMaps : public ::testing::Test {
 protected:
     void start(const std::vector<CityRecord>& cities) {
-        run_ = std::make_unique<norvel::Run>(console_, errors_);
+        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_);
         Engine& engine = run_->engine;
         engine.setDecimals(5);
         testing::writeGpsRowTable(engine);
@@ -52,14 +51,9 @@ protected:
         engine.openTable("lines");
         engine.selectArea(3);
     }
-    void TearDown() override {
-        run_.reset();
-        std::fclose(screen_);
-    }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
-    Console console_{screen_, false};
+    testing::CapturedConsole screen_;
     RecordingReporter errors_;
     std::unique_ptr<norvel::Run> run_;
 };
@@ -126,7 +120,7 @@ TEST_F(SignificanceMaps, I3MapAndLocationListByteForByte) {
     EXPECT_EQ(readBytes("ztest.txt"), mapFile(rows));
     EXPECT_EQ(readBytes("stata.txt"), locations);
     // Every captured line is also shown on the console.
-    EXPECT_EQ(consoleBytes(screen_), "\n" + mapFile(rows) + locations);
+    EXPECT_EQ(screen_.text(), "\n" + mapFile(rows) + locations);
     EXPECT_TRUE(errors_.errors.empty());
 }
 

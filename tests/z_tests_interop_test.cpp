@@ -5,8 +5,6 @@
 // two-proportion z-test with pooled variance.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,18 +14,20 @@
 #include "run/run_sequence.h"
 #include "run/significance_maps.h"
 #include "run/z_tests.h"
+#include "support/console_capture.h"
+#include "support/python_reader.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
+#include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 using testing::cityRecord;
+using testing::kPython;
 using testing::RecordingReporter;
 using testing::TempFolder;
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Prints the number of records marked deleted, every value that differs
 // from its reference by more than its field's rounding allows, whether the
@@ -93,24 +93,9 @@ for r in rows:
 print("checked", checked, "values of", len(rows), "cities")
 )";
 
-bool modulesAvailable() {
-    const std::string command =
-        std::string(kPython) + " -c 'import dbfread, statsmodels' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+bool modulesAvailable() { return testing::pythonImports("dbfread, statsmodels"); }
 
-std::string runChecker() {
-    testing::writeBytes("check_cities.py", kChecker);
-    const std::string command = std::string(kPython) + " check_cities.py 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run " + command;
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
+std::string runChecker() { return testing::runPythonScript("check_cities.py", kChecker); }
 
 struct CountryRecord {
     std::string key;
@@ -178,14 +163,12 @@ TEST(ZTestsInterop, StoredResidualsAndZValuesAgreeWithStatsmodels) {
         GTEST_SKIP() << "dbfread or statsmodels is not importable by " << kPython;
     }
     TempFolder folder;
-    std::FILE* screen = std::tmpfile();
-    Console console(screen, false);
+    testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(console, errors);
+        norvel::Run run(screen.console(), errors);
         runStatisticsTail(run);
     }
-    std::fclose(screen);
     EXPECT_TRUE(errors.errors.empty());
     // Six residuals and thirty z values.
     EXPECT_EQ(runChecker(), "deleted 0\nchi-square agrees\nchecked 36 values of 6 cities\n");
@@ -200,9 +183,8 @@ TEST(ZTestsInterop, SampleFolderRunAgreesWithStatsmodels) {
     if (!std::filesystem::exists(sample / "vq1.dbf")) GTEST_SKIP() << "no sample folder";
     TempFolder folder;
     std::filesystem::copy(sample, folder.path());
-    const std::string command =
-        std::string("'") + NORVEL_BINARY + "' </dev/null >out.txt 2>err.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing::readBytes("err.txt");
+    ASSERT_EQ(testing::runProgram(NORVEL_BINARY, folder.path(), "</dev/null >out.txt 2>err.txt"), 0)
+        << testing::readBytes("err.txt");
 
     // No mismatch line between the chi-square line and the count.
     const std::string report = runChecker();

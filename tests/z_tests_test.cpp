@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "run/z_tests.h"
+#include "support/console_capture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 #include "support/statistics_fixture.h"
@@ -20,7 +20,6 @@ namespace {
 
 using testing::CityRecord;
 using testing::cityRecord;
-using testing::consoleBytes;
 using testing::readBytes;
 using testing::RecordingReporter;
 using testing::TempFolder;
@@ -42,14 +41,10 @@ class ZTests : public ::testing::Test {
 protected:
     void start(const std::vector<CityRecord>& cities, bool ordered = true) {
         run_.reset();
-        run_ = std::make_unique<norvel::Run>(console_, errors_, testing::fixedDate);
+        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_, testing::fixedDate);
         run_->engine.setDecimals(5);
         testing::writeCityTable(run_->engine, cities);
         if (ordered) cities_().createIndex("desc", IndexKey::negated("desc"));
-    }
-    void TearDown() override {
-        run_.reset();
-        std::fclose(screen_);
     }
     WorkArea& cities_() { return run_->engine.area(3); }
     // The stored text of a field of record n, as it stands in the record.
@@ -70,8 +65,7 @@ protected:
     }
 
     TempFolder folder_;
-    std::FILE* screen_ = std::tmpfile();
-    Console console_{screen_, true};
+    testing::CapturedConsole screen_{/*terminal=*/true};
     RecordingReporter errors_;
     std::unique_ptr<norvel::Run> run_;
 };
@@ -94,7 +88,7 @@ TEST_F(ZTests, WorkedExamplesStoredRoundedToTheirFields) {
     EXPECT_EQ(stored(2, "zscore6"), "  -23.355");
     EXPECT_FALSE(marked(1));
     EXPECT_FALSE(marked(2));
-    EXPECT_EQ(clearsIn(consoleBytes(screen_)), 0);
+    EXPECT_EQ(clearsIn(screen_.text()), 0);
     EXPECT_TRUE(errors_.errors.empty());
 }
 
@@ -117,7 +111,7 @@ TEST_F(ZTests, SingleCityPerPublication) {
     runI3PerPublicationTest(*run_);
     EXPECT_EQ(stored(1, "zperc"), " -44.7214");
     EXPECT_FALSE(marked(1));
-    EXPECT_EQ(clearsIn(consoleBytes(screen_)), 0);
+    EXPECT_EQ(clearsIn(screen_.text()), 0);
 }
 
 TEST_F(ZTests, SingleCityWithWholeObservedIsSkippedWithAClear) {
@@ -126,7 +120,7 @@ TEST_F(ZTests, SingleCityWithWholeObservedIsSkippedWithAClear) {
     runI3PerPublicationTest(*run_);
     EXPECT_EQ(stored(1, "zperc"), "         ");
     EXPECT_TRUE(marked(1));
-    EXPECT_EQ(clearsIn(consoleBytes(screen_)), 1);
+    EXPECT_EQ(clearsIn(screen_.text()), 1);
 }
 
 TEST_F(ZTests, SkippedCitiesAreMarkedAndKeepTheirFieldsBlank) {
@@ -165,7 +159,7 @@ TEST_F(ZTests, SkippedCitiesAreMarkedAndKeepTheirFieldsBlank) {
     EXPECT_EQ(stored(5, "zaverage"), "    0.000");
     // One clear per city with a pooled proportion of 0 or 1 in each test:
     // cities 2 and 5 in I3, city 2 in RI3R. A count of 0 clears nothing.
-    EXPECT_EQ(clearsIn(consoleBytes(screen_)), 3);
+    EXPECT_EQ(clearsIn(screen_.text()), 3);
     EXPECT_TRUE(errors_.errors.empty());
 }
 
@@ -191,7 +185,7 @@ TEST_F(ZTests, EmptyCityTableWritesNothing) {
     EXPECT_EQ(cities_().recordCount(), 0);
     EXPECT_EQ(run_->vars.sobs.value, 0);
     EXPECT_EQ(run_->vars.sdesc.value, 0);
-    EXPECT_EQ(clearsIn(consoleBytes(screen_)), 0);
+    EXPECT_EQ(clearsIn(screen_.text()), 0);
 }
 
 // Several cities with equal and unequal counts, some skipped.

@@ -63,10 +63,7 @@ void openMatrix(Engine& engine, const Matrix& matrix) {
     table.goTop();
 }
 
-PhaseRun::PhaseRun()
-    : screen_(std::tmpfile()), console_(screen_, /*terminal=*/false), run(console_, errors, fixedDate) {
-    if (screen_ == nullptr) throw std::runtime_error("no temporary file for the console");
-}
+PhaseRun::PhaseRun() : run(screen_.console(), errors, fixedDate) {}
 
 PhaseRun::~PhaseRun() {
     try {
@@ -74,19 +71,9 @@ PhaseRun::~PhaseRun() {
     } catch (const RunEnded&) {
         // Recorded in errors; nothing more to do on the way out.
     }
-    std::fclose(screen_);
 }
 
-std::string PhaseRun::consoleText() {
-    std::fflush(screen_);
-    std::rewind(screen_);
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, screen_)) > 0) text.append(buffer, n);
-    std::fseek(screen_, 0, SEEK_END);
-    return text;
-}
+std::string PhaseRun::consoleText() { return screen_.text(); }
 
 std::string linesOf(const std::vector<std::string>& lines) {
     std::string text;

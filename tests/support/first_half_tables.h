@@ -3,7 +3,6 @@
 // open in their work areas, and a run whose console is a temporary file.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "platform/field_rows.h"
 #include "run/run.h"
+#include "support/console_capture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
 
@@ -81,8 +81,7 @@ public:
     std::string consoleText();
 
 private:
-    std::FILE* screen_;
-    Console console_;
+    CapturedConsole screen_;
 
 public:
     RecordingReporter errors;

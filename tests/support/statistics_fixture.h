@@ -4,7 +4,6 @@
 // "lines.dbf" and the country table "vq1.dbf".
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,17 +118,6 @@ inline void writeGpsRowTable(Engine& engine, const std::vector<std::string>& row
     }
     engine.closeTable();
     engine.selectArea(previous);
-}
-
-// Everything a console drew into a temporary file so far.
-inline std::string consoleBytes(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    return bytes;
 }
 
 }  // namespace norvel::testing

@@ -10,13 +10,16 @@ namespace norvel::testing {
 
 namespace fs = std::filesystem;
 
+std::string withoutTableDate(std::string bytes, const fs::path& file) {
+    if (file.extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
+    return bytes;
+}
+
 FolderBytes folderBytes(const fs::path& folder) {
     FolderBytes files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
-        std::string bytes = readBytes(entry.path());
-        if (entry.path().extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
-        files[entry.path().filename().string()] = std::move(bytes);
+        files[entry.path().filename().string()] = withoutTableDate(readBytes(entry.path()), entry.path());
     }
     return files;
 }
@@ -38,9 +41,9 @@ std::string folderDifferences(const FolderBytes& expected, const FolderBytes& ac
 }
 
 int runProgram(const std::string& program, const fs::path& folder,
-               const std::string& redirections) {
+               const std::string& argumentsAndRedirections) {
     const std::string command =
-        "cd '" + folder.string() + "' && '" + program + "' " + redirections;
+        "cd '" + folder.string() + "' && '" + program + "' " + argumentsAndRedirections;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -8,8 +8,12 @@
 
 namespace norvel::testing {
 
-// Every regular file of a folder by name, with its bytes; a table's date of
-// last update (bytes 1 to 3) comes from the clock and is blanked out.
+// A file's bytes with, for a table, its date of last update (bytes 1 to 3)
+// blanked out: that date comes from the clock.
+std::string withoutTableDate(std::string bytes, const std::filesystem::path& file);
+
+// Every regular file of a folder by name, with its bytes; tables without
+// their date.
 using FolderBytes = std::map<std::string, std::string>;
 FolderBytes folderBytes(const std::filesystem::path& folder);
 
@@ -17,10 +21,10 @@ FolderBytes folderBytes(const std::filesystem::path& folder);
 // or whose bytes differ; empty when the two are the same.
 std::string folderDifferences(const FolderBytes& expected, const FolderBytes& actual);
 
-// Runs the program in the folder through the shell with the redirections
-// given (e.g. "</dev/null >../console.txt 2>&-"); gives its exit status, or
-// -1 when it did not exit normally.
+// Runs the program in the folder through the shell with the arguments and
+// redirections given (e.g. "</dev/null >../console.txt 2>&-"); gives its
+// exit status, or -1 when it did not exit normally.
 int runProgram(const std::string& program, const std::filesystem::path& folder,
-               const std::string& redirections);
+               const std::string& argumentsAndRedirections);
 
 }  // namespace norvel::testing
