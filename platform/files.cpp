@@ -173,6 +173,13 @@ Status ReplacingFile::named(const Status& failure) const {
 
 void ReplacingFile::write(std::string_view bytes) {
     if (!file_.isOpen() || !status_.ok()) return;
+    // A large piece (a table's records) goes out as it is, not copied.
+    if (bytes.size() >= kChunk) {
+        writePending();
+        if (!status_.ok()) return;
+        if (Status written = files_.write(file_, bytes); !written.ok()) status_ = named(written);
+        return;
+    }
     pending_.append(bytes);
     if (pending_.size() >= kChunk) writePending();
 }

@@ -87,6 +87,15 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
                                       Severity::Fatal, std::string(fileName)});
         return;
     }
+    // The lines are counted first, so that the records are made room for
+    // once instead of growing (and being moved) while they are appended.
+    {
+        LineReader counter(area.files(), fileName, bufferSize - 1);
+        std::string counted;
+        long lines = 0;
+        while (counter.next(counted)) ++lines;
+        area.table().reserveRecords(lines);
+    }
     std::string line;
     while (reader.next(line)) {
         area.appendBlank();

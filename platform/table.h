@@ -121,6 +121,9 @@ public:
     void setDeleted(long recordNumber, bool deleted);
     // A new record of blanks at the end; gives its number.
     long appendBlank();
+    // Room for `more` records beyond those held, so that appending that
+    // many moves the records no more.
+    void reserveRecords(long more);
     // Drops the marked records; the rest keep their order, numbered 1..N.
     // Indexes open in a work area are rebuilt, the others left to be
     // rebuilt when next opened. The file is written whole at the next

@@ -339,6 +339,36 @@ TEST_F(TableFileTest, PackingRewritesTheFileWholeAndKeepsItsForeignBytes) {
     EXPECT_EQ(names, std::vector<std::string>{"words.dbf"});  // no temporary file left
 }
 
+// Many records appended to a table read from a file, some of them deleted
+// on the way, then packed: the file holds the kept ones in order, whatever
+// the record buffer went through while it grew and was packed.
+TEST_F(TableFileTest, ManyAppendedRecordsPackToTheKeptOnesInOrder) {
+    DbfFile file = wordTable();
+    file.endOfFileByte = true;
+    writeDbf("words.dbf", file);
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    words.table().reserveRecords(1000);  // fewer than appended: growth continues past it
+    for (int i = 0; i < 5000; ++i) {
+        words.appendBlank();
+        words.setText("word", "W" + std::to_string(i));
+        words.setNumber("wordcount", wholeNumber(i % 10000));
+        if (i % 3 == 1 || i % 7 == 0) words.deleteRecord();
+    }
+    words.packTable();
+    engine.closeAllTables();
+
+    file.rows.erase(file.rows.begin() + 2);  // the deleted record of the file
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 3 == 1 || i % 7 == 0) continue;
+        file.rows.push_back(DbfRow{{"W" + std::to_string(i), std::to_string(i % 10000), ""}});
+    }
+    file.year = 124;
+    file.month = 5;
+    file.day = 17;
+    EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+}
+
 TEST_F(TableFileTest, NumbersReadFromBlankAndStarredFieldsAreZero) {
     DbfFile file;
     file.fields = {numberField("N", 6, 2)};
