@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/import_lines.h"
 
 namespace norvel {
 
@@ -20,5 +21,9 @@ namespace norvel {
 // number they begin with, or stays blank when that is too wide for it.
 // Nothing is reported. An empty or missing file adds nothing.
 void appendFromFixed(WorkArea& area, std::string_view fileName);
+// The same, appending only the lines (line end removed) for which `kept`
+// gives true: the table ends as if every line had been appended and the
+// others then deleted and packed away, without ever holding them.
+void appendFromFixed(WorkArea& area, std::string_view fileName, const LineKept& kept);
 
 }  // namespace norvel
