@@ -230,6 +230,7 @@ void Table::setDeleted(long recordNumber, bool deleted) {
 
 void Table::markChanged() {
     changed_ = true;
+    ++changeCount_;
 }
 
 void Table::reserveRecords(long more) {
@@ -240,7 +241,7 @@ void Table::reserveRecords(long more) {
 long Table::appendBlank() {
     records_ += blankRecord_;
     ++recordCount_;
-    changed_ = true;
+    markChanged();
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0 && index->inStep) {
             index->followAppend(*this, recordCount_);
@@ -267,7 +268,7 @@ void Table::pack() {
     }
     records_.resize(static_cast<std::size_t>(keptCount) * length);
     recordCount_ = keptCount;
-    changed_ = true;
+    markChanged();
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0) {
             index->rebuild(*this);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,6 +368,37 @@ TEST_F(TableFileTest, ManyAppendedRecordsPackToTheKeptOnesInOrder) {
     file.month = 5;
     file.day = 17;
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+}
+
+// The change count moves with every change of the records held, and only
+// then: a store of the bytes already there is no change.
+TEST_F(TableFileTest, TheChangeCountFollowsEveryChangeOfTheRecords) {
+    writeDbf("words.dbf", wordTable());
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    const Table& table = words.table();
+    struct Step {
+        std::string label;
+        std::function<void()> change;
+        bool counts;
+    };
+    const std::vector<Step> steps = {
+        {"same text", [&] { words.goToRecord(1); words.setText("word", "PARIS"); }, false},
+        {"other text", [&] { words.setText("word", "ROME"); }, true},
+        {"same number", [&] { words.setNumber("wordcount", wholeNumber(3)); }, false},
+        {"other number", [&] { words.setNumber("wordcount", wholeNumber(4)); }, true},
+        {"delete", [&] { words.deleteRecord(); }, true},
+        {"delete again", [&] { words.deleteRecord(); }, false},
+        {"recall", [&] { words.recallRecord(); }, true},
+        {"append", [&] { words.appendBlank(); }, true},
+        {"pack dropping one", [&] { words.packTable(); }, true},
+        {"pack dropping none", [&] { words.packTable(); }, false},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = table.changeCount();
+        step.change();
+        EXPECT_EQ(table.changeCount() != before, step.counts) << step.label;
+    }
 }
 
 TEST_F(TableFileTest, NumbersReadFromBlankAndStarredFieldsAreZero) {
