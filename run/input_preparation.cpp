@@ -76,7 +76,7 @@ void zeroDiagonal(Run& run, WorkArea& matrix) {
 
 std::string cellText(const WorkArea& matrix, const FieldRef& column) {
     if (!column.numeric) return std::string(trim(matrix.text(column)));
-    return numberText(matrix.number(column));
+    return storedNumberText(matrix, column);
 }
 
 // One line per record, its cells in field order joined by ",".
