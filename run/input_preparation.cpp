@@ -80,8 +80,8 @@ std::string cellText(const WorkArea& matrix, const FieldRef& column) {
 }
 
 // One line per record, its cells in field order joined by ",".
+// Into the capture begun by the caller.
 void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& columns) {
-    beginCapture(run.channel);
     std::string line;
     for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
         line.clear();
@@ -168,9 +168,10 @@ void prepareCooccurrenceMatrix(Run& run) {
     reportTextColumns(run, columns, matrix);
     reportRepeatedNames(run, matrix);
     zeroDiagonal(run, matrix);
+    FollowedCapture capture(run.channel, "coocc.txt", Replacements::Standard);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    finishCapturedOutput(run, "coocc.txt", Replacements::Standard);
+    finishFollowedOutput(run, "coocc.txt", capture.copy());
     run.engine.openTable("coocc");
 }
 

@@ -182,13 +182,13 @@ void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
 void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLine,
                       bool storeCounts) {
     run.engine.selectArea(kPlaceArea);
-    beginCapture(run.channel);
+    FollowedCapture capture(run.channel, output, kOverlayReplacements);
     printHeader(run.channel);
     printPoints(run, iconLine, storeCounts);
     printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, output, kOverlayReplacements);
+    finishFollowedOutput(run, output, capture.copy());
 }
 
 }  // namespace
@@ -208,12 +208,12 @@ void writeCities2Overlay(Run& run) {
 
 void writeNetworkOverlay(Run& run) {
     run.engine.selectArea(kPlaceArea);
-    beginCapture(run.channel);
+    FollowedCapture capture(run.channel, "network.kml", kOverlayReplacements);
     printHeader(run.channel);
     printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, "network.kml", kOverlayReplacements);
+    finishFollowedOutput(run, "network.kml", capture.copy());
 }
 
 }  // namespace norvel
