@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,19 @@ std::size_t BufferedReader::read(char* buffer, std::size_t n) {
     return given;
 }
 
+void adviseLargePages(std::string& buffer) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+    if (buffer.capacity() < 2 * kLargePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + buffer.capacity()) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
+}
+
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents) {
     FileHandle file;
     if (Status opened = files.open(name, file); !opened.ok()) return opened;
@@ -125,6 +139,7 @@ Status readWholeFile(FileSystem& files, std::string_view name, std::string& cont
     struct stat info {};
     if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
         contents.reserve(static_cast<std::size_t>(info.st_size));
+        adviseLargePages(contents);
     }
     char buffer[65536];
     for (;;) {

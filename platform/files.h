@@ -51,6 +51,11 @@ std::optional<FileIdentity> fileIdentity(std::string_view name);
 
 // Reads a whole file.
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents);
+
+// Asks for large memory pages under a buffer of many megabytes that is about
+// to be filled (a table's records): far fewer page faults, and no more
+// memory, as only the whole large pages inside it are affected. A hint only.
+void adviseLargePages(std::string& buffer);
 // Replaces the file by the bytes: written to a temporary file beside it and
 // renamed over it, so that the old file is never left half-written.
 Status replaceFile(FileSystem& files, std::string_view name, std::string_view bytes);

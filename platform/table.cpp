@@ -235,7 +235,9 @@ void Table::markChanged() {
 
 void Table::reserveRecords(long more) {
     if (more <= 0) return;
+    const std::size_t before = records_.capacity();
     records_.reserve(records_.size() + static_cast<std::size_t>(more) * static_cast<std::size_t>(recordLength_));
+    if (records_.capacity() != before) adviseLargePages(records_);
 }
 
 long Table::appendBlank() {
