@@ -192,7 +192,7 @@ void ReplacingFile::write(std::string_view bytes) {
     if (bytes.size() >= kChunk) {
         writePending();
         if (!status_.ok()) return;
-        if (Status written = files_.write(file_, bytes); !written.ok()) status_ = named(written);
+        writeThrough(bytes);
         return;
     }
     pending_.append(bytes);
@@ -200,10 +200,22 @@ void ReplacingFile::write(std::string_view bytes) {
 }
 
 void ReplacingFile::writePending() {
-    if (file_.isOpen() && status_.ok() && !pending_.empty()) {
-        if (Status written = files_.write(file_, pending_); !written.ok()) status_ = named(written);
-    }
+    if (file_.isOpen() && status_.ok() && !pending_.empty()) writeThrough(pending_);
     pending_.clear();
+}
+
+// Every few megabytes the disk is asked to start on them, so that it works
+// while the rest is made and the flush at the commit waits for little.
+void ReplacingFile::writeThrough(std::string_view bytes) {
+    if (Status written = files_.write(file_, bytes); !written.ok()) {
+        status_ = named(written);
+        return;
+    }
+    unflushed_ += bytes.size();
+    if (unflushed_ >= kFlushStart) {
+        files_.startFlush(file_);
+        unflushed_ = 0;
+    }
 }
 
 Status ReplacingFile::commit() {

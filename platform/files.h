@@ -110,7 +110,9 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 65536;
+    static constexpr std::size_t kFlushStart = 8 * 1024 * 1024;
     void writePending();
+    void writeThrough(std::string_view bytes);
     void discard();
     Status named(const Status& failure) const;
     FileSystem& files_;
@@ -120,6 +122,7 @@ private:
     std::string temporary_;
     FileHandle file_;
     Status status_;
+    std::size_t unflushed_ = 0;  // bytes written since the disk was last asked to start
 };
 
 }  // namespace norvel
