@@ -87,7 +87,11 @@ void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& colum
         line.clear();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) line += ',';
-            line += cellText(matrix, columns[c]);
+            if (columns[c].numeric) {
+                appendStoredNumberText(line, matrix, columns[c]);
+            } else {
+                line += cellText(matrix, columns[c]);
+            }
         }
         run.channel.printLine(line);
     }

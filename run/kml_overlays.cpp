@@ -100,21 +100,21 @@ void printLinePlacemark(PrintedLines& out, const LineEnd& place, const LineEnd& 
     out << "     <Placemark>"
         << "       <visibility>1</visibility>"
         << "       <open>0</open>"
-        << "       <description>"
-        << "          <![CDATA[" + place.name + "---" + partner.name + "]]>"
-        << "       </description>"
+        << "       <description>";
+    out.line("          <![CDATA[", place.name, "---", partner.name, "]]>");
+    out << "       </description>"
         << "       <Style>"
         << "          <LineStyle>"
-        << "            <color>ffff55ff</color>"
-        << "            <width>" + width + "</width>"
-        << "          </LineStyle>"
+        << "            <color>ffff55ff</color>";
+    out.line("            <width>", width, "</width>");
+    out << "          </LineStyle>"
         << "        </Style>"
         << "        <LineString>"
         << "        <tessellate>1</tessellate>"
-        << "        <coordinates>"
-        << "           " + place.coordinates + ", 0"
-        << "           " + partner.coordinates + ", 0"
-        << "        </coordinates>"
+        << "        <coordinates>";
+    out.line("           ", place.coordinates, ", 0");
+    out.line("           ", partner.coordinates, ", 0");
+    out << "        </coordinates>"
         << "        </LineString>"
         << "      </Placemark>";
 }

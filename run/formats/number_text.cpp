@@ -43,16 +43,25 @@ bool isOwnNumberText(std::string_view text, int decimals) {
            !(negative && allZero);
 }
 
-std::string storedNumberText(const WorkArea& area, const FieldRef& field) {
+void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field) {
     if (field.numeric) {
         std::string_view stored = area.text(field);
         const std::size_t first = stored.find_first_not_of(' ');
         stored = first == std::string_view::npos
                      ? std::string_view{}
                      : stored.substr(first, stored.find_last_not_of(' ') - first + 1);
-        if (isOwnNumberText(stored, field.decimals)) return std::string(stored);
+        if (isOwnNumberText(stored, field.decimals)) {
+            out.append(stored);
+            return;
+        }
     }
-    return numberText(area.number(field));
+    out.append(numberText(area.number(field)));
+}
+
+std::string storedNumberText(const WorkArea& area, const FieldRef& field) {
+    std::string text;
+    appendStoredNumberText(text, area, field);
+    return text;
 }
 
 }  // namespace norvel

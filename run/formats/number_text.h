@@ -27,5 +27,7 @@ bool isOwnNumberText(std::string_view text, int decimals);
 // blanks, when it already is that text, which is by far the most common
 // case; otherwise read and written anew.
 std::string storedNumberText(const WorkArea& area, const FieldRef& field);
+// The same, added to the end of `out`.
+void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field);
 
 }  // namespace norvel
