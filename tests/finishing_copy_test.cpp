@@ -99,7 +99,9 @@ TEST(FinishingCopy, FedPieceByPieceGivesTheBytesOfTheCopyFromTheFile) {
         writeBytes("temp.txt", c.capture);
         ASSERT_TRUE(finishCapture(systemFiles(), "from-file.txt", c.replacements));
         const std::string fromFile = readBytes("from-file.txt");
-        if (!c.expected.empty()) EXPECT_EQ(fromFile, c.expected) << c.what;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(fromFile, c.expected) << c.what;
+        }
         for (std::size_t piece : {1u, 3u, 10u, 511u, 512u, 513u, 4096u, 70000u}) {
             FinishingCopy copy(systemFiles(), "fed.txt", c.replacements);
             for (std::size_t at = 0; at < c.capture.size(); at += piece) {
