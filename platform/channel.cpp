@@ -41,6 +41,8 @@ void Channel::writeLine(const std::string& line) {
         if (Status written = files_.write(captureFile_, line); !written.ok()) {
             Status& first = failed_[captureName_];
             if (first.ok()) first = std::move(written);
+        } else if (follower_) {
+            follower_(line);
         }
     }
 }
@@ -63,6 +65,10 @@ Status Channel::captureStatus(std::string_view name) const {
 }
 
 void Channel::setCapture(bool on) { capture_ = on; }
+
+void Channel::followCapture(std::function<void(std::string_view bytes)> follower) {
+    follower_ = std::move(follower);
+}
 
 bool Channel::captureOn() const { return capture_; }
 

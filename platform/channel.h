@@ -2,6 +2,7 @@
 // on, to the capture file, each preceded by a line break.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -36,6 +37,9 @@ public:
     bool captureFailed(std::string_view name) const;
     // The first failure of that capture file since it was last opened.
     Status captureStatus(std::string_view name) const;
+    // While one is set, every line written to the capture file is also
+    // handed to `follower`, byte for byte as written; nullptr stops it.
+    void followCapture(std::function<void(std::string_view bytes)> follower);
     void setConsoleOutput(bool on);
     bool consoleOutput() const;
 
@@ -55,6 +59,7 @@ private:
     bool capture_ = false;
     bool consoleOutput_ = true;
     std::string line_;  // reused line buffer
+    std::function<void(std::string_view)> follower_;
 };
 
 }  // namespace norvel

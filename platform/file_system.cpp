@@ -72,6 +72,14 @@ public:
         return {};
     }
 
+    void startFlush(FileHandle& file) override {
+#if defined(SYNC_FILE_RANGE_WRITE)
+        if (file.isOpen()) ::sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+        (void)file;
+#endif
+    }
+
     Status rename(std::string_view from, std::string_view to) override {
         if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) {
             return Status::failure(errno, "rename", to);

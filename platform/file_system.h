@@ -52,6 +52,10 @@ public:
     virtual Status write(FileHandle& file, std::string_view bytes) = 0;
     // Until what was written is on the disk.
     virtual Status flush(FileHandle& file) = 0;
+    // A hint: the disk may start taking what was written so far, so that a
+    // later flush() of a large file has less left to wait for. It promises
+    // nothing; flush() still does.
+    virtual void startFlush(FileHandle& file) { (void)file; }
     // Puts `from` in the place of `to`, replacing it.
     virtual Status rename(std::string_view from, std::string_view to) = 0;
     // A missing file is no error.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,19 @@ std::size_t BufferedReader::read(char* buffer, std::size_t n) {
     return given;
 }
 
+void adviseLargePages(std::string& buffer) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+    if (buffer.capacity() < 2 * kLargePage) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + buffer.capacity()) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
+}
+
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents) {
     FileHandle file;
     if (Status opened = files.open(name, file); !opened.ok()) return opened;
@@ -125,6 +139,7 @@ Status readWholeFile(FileSystem& files, std::string_view name, std::string& cont
     struct stat info {};
     if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
         contents.reserve(static_cast<std::size_t>(info.st_size));
+        adviseLargePages(contents);
     }
     char buffer[65536];
     for (;;) {
@@ -173,15 +188,34 @@ Status ReplacingFile::named(const Status& failure) const {
 
 void ReplacingFile::write(std::string_view bytes) {
     if (!file_.isOpen() || !status_.ok()) return;
+    // A large piece (a table's records) goes out as it is, not copied.
+    if (bytes.size() >= kChunk) {
+        writePending();
+        if (!status_.ok()) return;
+        writeThrough(bytes);
+        return;
+    }
     pending_.append(bytes);
     if (pending_.size() >= kChunk) writePending();
 }
 
 void ReplacingFile::writePending() {
-    if (file_.isOpen() && status_.ok() && !pending_.empty()) {
-        if (Status written = files_.write(file_, pending_); !written.ok()) status_ = named(written);
-    }
+    if (file_.isOpen() && status_.ok() && !pending_.empty()) writeThrough(pending_);
     pending_.clear();
+}
+
+// Every few megabytes the disk is asked to start on them, so that it works
+// while the rest is made and the flush at the commit waits for little.
+void ReplacingFile::writeThrough(std::string_view bytes) {
+    if (Status written = files_.write(file_, bytes); !written.ok()) {
+        status_ = named(written);
+        return;
+    }
+    unflushed_ += bytes.size();
+    if (unflushed_ >= kFlushStart) {
+        files_.startFlush(file_);
+        unflushed_ = 0;
+    }
 }
 
 Status ReplacingFile::commit() {

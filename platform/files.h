@@ -51,6 +51,11 @@ std::optional<FileIdentity> fileIdentity(std::string_view name);
 
 // Reads a whole file.
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents);
+
+// Asks for large memory pages under a buffer of many megabytes that is about
+// to be filled (a table's records): far fewer page faults, and no more
+// memory, as only the whole large pages inside it are affected. A hint only.
+void adviseLargePages(std::string& buffer);
 // Replaces the file by the bytes: written to a temporary file beside it and
 // renamed over it, so that the old file is never left half-written.
 Status replaceFile(FileSystem& files, std::string_view name, std::string_view bytes);
@@ -105,7 +110,9 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 65536;
+    static constexpr std::size_t kFlushStart = 8 * 1024 * 1024;
     void writePending();
+    void writeThrough(std::string_view bytes);
     void discard();
     Status named(const Status& failure) const;
     FileSystem& files_;
@@ -115,6 +122,7 @@ private:
     std::string temporary_;
     FileHandle file_;
     Status status_;
+    std::size_t unflushed_ = 0;  // bytes written since the disk was last asked to start
 };
 
 }  // namespace norvel

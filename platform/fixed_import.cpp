@@ -38,9 +38,14 @@ void fillRecord(WorkArea& area, const std::vector<FieldRef>& fields, std::string
 }  // namespace
 
 void appendFromFixed(WorkArea& area, std::string_view fileName) {
-    appendImportedLines(area, fileName, [&](const std::vector<FieldRef>& fields, std::string_view line) {
-        fillRecord(area, fields, line);
-    });
+    appendFromFixed(area, fileName, {});
+}
+
+void appendFromFixed(WorkArea& area, std::string_view fileName, const LineKept& kept) {
+    appendImportedLines(
+        area, fileName,
+        [&](const std::vector<FieldRef>& fields, std::string_view line) { fillRecord(area, fields, line); },
+        kept);
 }
 
 }  // namespace norvel

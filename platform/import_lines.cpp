@@ -70,7 +70,8 @@ std::vector<FieldRef> fieldsInOrder(const WorkArea& area) {
 
 }  // namespace
 
-void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFill& fill) {
+void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFill& fill,
+                         const LineKept& kept) {
     area.table();  // an area without a table is reported there
     if (!area.hasTable()) return;
     const std::vector<FieldRef> fields = fieldsInOrder(area);
@@ -87,10 +88,23 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
                                       Severity::Fatal, std::string(fileName)});
         return;
     }
+    // The lines are counted first, so that the records are made room for
+    // once instead of growing (and being moved) while they are appended.
+    {
+        LineReader counter(area.files(), fileName, bufferSize - 1);
+        std::string counted;
+        long lines = 0;
+        while (counter.next(counted)) {
+            if (!kept || kept(withoutLineEnd(counted))) ++lines;
+        }
+        area.table().reserveRecords(lines);
+    }
     std::string line;
     while (reader.next(line)) {
+        const std::string_view text = withoutLineEnd(line);
+        if (kept && !kept(text)) continue;
         area.appendBlank();
-        fill(fields, withoutLineEnd(line));
+        fill(fields, text);
     }
 }
 

@@ -16,7 +16,10 @@ namespace norvel {
 // ends after its line feed, or one byte before the buffer is full, where
 // the rest is read as a further line. Every CR, LF and byte 26 at its end is
 // removed. A missing or empty file adds nothing.
+// With `kept`, a line for which it gives false adds no record.
 using LineFill = std::function<void(const std::vector<FieldRef>& fields, std::string_view line)>;
-void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFill& fill);
+using LineKept = std::function<bool(std::string_view line)>;
+void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFill& fill,
+                         const LineKept& kept = {});
 
 }  // namespace norvel

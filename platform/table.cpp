@@ -260,12 +260,20 @@ void Table::setDeleted(long recordNumber, bool deleted) {
 
 void Table::markChanged() {
     changed_ = true;
+    ++changeCount_;
+}
+
+void Table::reserveRecords(long more) {
+    if (more <= 0) return;
+    const std::size_t before = records_.capacity();
+    records_.reserve(records_.size() + static_cast<std::size_t>(more) * static_cast<std::size_t>(recordLength_));
+    if (records_.capacity() != before) adviseLargePages(records_);
 }
 
 long Table::appendBlank() {
     records_ += blankRecord_;
     ++recordCount_;
-    changed_ = true;
+    markChanged();
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0 && index->inStep) {
             index->followAppend(*this, recordCount_);
@@ -276,19 +284,23 @@ long Table::appendBlank() {
     return recordCount_;
 }
 
+// The kept records move down inside the record buffer itself, so that a
+// large table is never held twice.
 void Table::pack() {
-    std::string kept;
-    kept.reserve(records_.size());
     long keptCount = 0;
-    for (long r = 1; r <= recordCount_; ++r) {
+    while (keptCount < recordCount_ && !isDeleted(keptCount + 1)) ++keptCount;
+    if (keptCount == recordCount_) return;
+    const auto length = static_cast<std::size_t>(recordLength_);
+    char* const data = records_.data();
+    for (long r = keptCount + 2; r <= recordCount_; ++r) {
         if (isDeleted(r)) continue;
-        kept += recordBytes(r);
+        std::memmove(data + static_cast<std::size_t>(keptCount) * length,
+                     data + static_cast<std::size_t>(r - 1) * length, length);
         ++keptCount;
     }
-    if (keptCount == recordCount_) return;
-    records_ = std::move(kept);
+    records_.resize(static_cast<std::size_t>(keptCount) * length);
     recordCount_ = keptCount;
-    changed_ = true;
+    markChanged();
     for (auto& [name, index] : indexes_) {
         if (index->openCount > 0) {
             index->rebuild(*this);

@@ -79,7 +79,7 @@ enum class Stored {
 // recordCount(); reads outside that range give blanks. Every change stays
 // in memory until writePending(); indexes kept by the table follow every
 // change of their key fields.
-class Table {
+class Table : public std::enable_shared_from_this<Table> {
 public:
     // The table, or the error that kept it from being read or written.
     struct Outcome {
@@ -135,6 +135,9 @@ public:
     void setDeleted(long recordNumber, bool deleted);
     // A new record of blanks at the end; gives its number.
     long appendBlank();
+    // Room for `more` records beyond those held, so that appending that
+    // many moves the records no more.
+    void reserveRecords(long more);
     // Drops the marked records; the rest keep their order, numbered 1..N.
     // Indexes open in a work area are rebuilt, the others left to be
     // rebuilt when next opened. The file is written whole at the next
@@ -146,6 +149,12 @@ public:
     void keepIndex(std::shared_ptr<TableIndex> index);
     // Lets go of the indexes kept in memory, as a table read anew has none.
     void forgetIndexes() { indexes_.clear(); }
+
+    // Counts the changes of the records held: every store that changed a
+    // byte, every change of a deletion mark, every record appended and every
+    // pack that dropped records. While it and the table object are the same,
+    // every record byte is as it was (the fields of a table never change).
+    std::uint64_t changeCount() const { return changeCount_; }
 
     bool hasPendingChanges() const { return changed_; }
     // Forgets every change not yet written, of the table and of its
@@ -192,6 +201,7 @@ private:
 
     // Whether the file on disk differs from the records held.
     bool changed_ = false;
+    std::uint64_t changeCount_ = 0;
     std::optional<FileIdentity> fileOnDisk_;
 
     std::map<std::string, std::shared_ptr<TableIndex>, std::less<>> indexes_;

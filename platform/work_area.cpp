@@ -259,7 +259,7 @@ void WorkArea::setText(FieldRef f, std::string_view value) {
 void WorkArea::setNumber(FieldRef f, const Number& value) {
     if (!usable(f) || atEnd()) return;
     const Stored outcome = state_->table->setNumber(state_->recordNumber, f, value);
-    reportStore(outcome, f, trimmedNumberText(value, f.decimals), true);
+    if (outcome != Stored::Whole) reportStore(outcome, f, trimmedNumberText(value, f.decimals), true);
 }
 
 void WorkArea::setNumber(FieldRef f, double value) {

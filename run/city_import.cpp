@@ -90,7 +90,11 @@ void importGpsRows(Run& run) {
     appendFieldRows(engine.current(), kGpsRowFields);
     eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
-    appendFromFixed(engine.current(), "inp2.txt");
+    // The blank rows, which the waypoint parse deletes and packs away, are
+    // not taken in at all: a large GPS file is then held only once.
+    appendFromFixed(engine.current(), "inp2.txt", [](std::string_view row) {
+        return !isBlankRow(row.substr(0, static_cast<std::size_t>(kGpsRowFields[0].width)));
+    });
 }
 
 void createCityTable(Run& run) {

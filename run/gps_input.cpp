@@ -2,6 +2,7 @@
 #include "run/outputs.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -73,7 +74,7 @@ private:
 };
 
 std::string latitudeLongitude(const WorkArea& places, const PlaceFields& fields) {
-    return numberText(places.number(fields.latit)) + "," + numberText(places.number(fields.longit));
+    return storedNumberText(places, fields.latit) + "," + storedNumberText(places, fields.longit);
 }
 
 // The waypoint row of the place table's current record; rewrites its
@@ -101,10 +102,17 @@ struct TrackEnd {
     std::string name;
 };
 
+// The texts of a cell in a track row: its own number text and the line
+// width made from it.
+struct CellTexts {
+    std::string weight;
+    std::string width;
+};
+
 void printTrack(PrintedLines& out, const TrackEnd& place, const TrackEnd& partner,
-                const Number& cell, const Number& width) {
+                const CellTexts& cell) {
     const std::string middle = "," + place.name + "---" + partner.name + ",weight = " +
-                               numberText(cell) + ",,," + numberText(width) + ",";
+                               cell.weight + ",,," + cell.width + ",";
     out << "T," + place.latitudeLongitude + middle << "T," + partner.latitudeLongitude + middle + "1"
         << "";
 }
@@ -162,6 +170,11 @@ void writeTrackRows(Run& run) {
     const PlaceFields fields = PlaceFields::of(run.engine.current());
     TrackEnd place;
     PrintedLines out(run.channel);
+    // Made once per place and per cell: the place table and the decimals
+    // setting do not change while the rows are printed.
+    std::vector<std::optional<TrackEnd>> ends(
+        static_cast<std::size_t>(run.engine.current().recordCount()) + 1);
+    std::map<std::pair<double, int>, CellTexts> cells;  // by value and decimals
     forEachLinkedPair(
         run, PartnerStart::samePlace,
         [&](WorkArea& places) {
@@ -169,8 +182,18 @@ void writeTrackRows(Run& run) {
             place = trackEnd(places, fields);
         },
         [&](WorkArea& places, const Number& cell) {
-            printTrack(out, place, trackEnd(places, fields), cell,
-                       naturalLog(cell + wholeNumber(1), run.engine.decimals()));
+            std::optional<TrackEnd>& partner = ends.at(static_cast<std::size_t>(places.recordNumber()));
+            if (!partner) partner = trackEnd(places, fields);
+            auto texts = cells.find({cell.value, cell.decimals});
+            if (texts == cells.end()) {
+                texts = cells
+                            .emplace(std::pair{cell.value, cell.decimals},
+                                     CellTexts{numberText(cell),
+                                               numberText(naturalLog(cell + wholeNumber(1),
+                                                                     run.engine.decimals()))})
+                            .first;
+            }
+            printTrack(out, place, *partner, texts->second);
         });
     out.print();
     endCapture(run.channel);

@@ -77,18 +77,22 @@ void zeroDiagonal(Run& run, WorkArea& matrix) {
 
 std::string cellText(const WorkArea& matrix, const FieldRef& column) {
     if (!column.numeric) return std::string(trim(matrix.text(column)));
-    return numberText(matrix.number(column));
+    return storedNumberText(matrix, column);
 }
 
 // One line per record, its cells in field order joined by ",".
+// Into the capture begun by the caller.
 void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& columns) {
-    beginCapture(run.channel);
     std::string line;
     for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
         line.clear();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) line += ',';
-            line += cellText(matrix, columns[c]);
+            if (columns[c].numeric) {
+                appendStoredNumberText(line, matrix, columns[c]);
+            } else {
+                line += cellText(matrix, columns[c]);
+            }
         }
         run.channel.printLine(line);
     }
@@ -169,9 +173,10 @@ void prepareCooccurrenceMatrix(Run& run) {
     reportTextColumns(run, columns, matrix);
     reportRepeatedNames(run, matrix);
     zeroDiagonal(run, matrix);
+    FollowedCapture capture(run.channel, "coocc.txt", Replacements::Standard);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    finishCapturedOutput(run, "coocc.txt", Replacements::Standard);
+    finishFollowedOutput(run, "coocc.txt", capture.copy());
     run.engine.openTable("coocc");
 }
 

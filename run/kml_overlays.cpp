@@ -4,7 +4,10 @@
 #include "run/kml_overlays.h"
 #include "run/outputs.h"
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "run/formats/capture.h"
 #include "run/formats/finishing_copy.h"
@@ -59,8 +62,7 @@ std::string cdataName(std::string_view name) { return xmlCdataText(withoutAmpers
 
 // "longitude, latitude" of the place table's current record.
 std::string coordinates(const WorkArea& places, const PlaceFields& fields) {
-    return numberText(places.number(fields.longit)) + ", " +
-           numberText(places.number(fields.latit));
+    return storedNumberText(places, fields.longit) + ", " + storedNumberText(places, fields.latit);
 }
 
 // One point placemark per place; phase 7 also stores the word counts.
@@ -94,33 +96,74 @@ struct LineEnd {
 };
 
 void printLinePlacemark(PrintedLines& out, const LineEnd& place, const LineEnd& partner,
-                        const Number& width) {
+                        const std::string& width) {
     out << "     <Placemark>"
         << "       <visibility>1</visibility>"
         << "       <open>0</open>"
-        << "       <description>"
-        << "          <![CDATA[" + place.name + "---" + partner.name + "]]>"
-        << "       </description>"
+        << "       <description>";
+    out.line("          <![CDATA[", place.name, "---", partner.name, "]]>");
+    out << "       </description>"
         << "       <Style>"
         << "          <LineStyle>"
-        << "            <color>ffff55ff</color>"
-        << "            <width>" + numberText(width) + "</width>"
-        << "          </LineStyle>"
+        << "            <color>ffff55ff</color>";
+    out.line("            <width>", width, "</width>");
+    out << "          </LineStyle>"
         << "        </Style>"
         << "        <LineString>"
         << "        <tessellate>1</tessellate>"
-        << "        <coordinates>"
-        << "           " + place.coordinates + ", 0"
-        << "           " + partner.coordinates + ", 0"
-        << "        </coordinates>"
+        << "        <coordinates>";
+    out.line("           ", place.coordinates, ", 0");
+    out.line("           ", partner.coordinates, ", 0");
+    out << "        </coordinates>"
         << "        </LineString>"
         << "      </Placemark>";
 }
+
+// The texts of a pass that many pairs share, each made once: a place's end
+// of a line by record number, and a line width by cell. The place table and
+// the decimals setting do not change while the lines are printed.
+class LineTexts {
+public:
+    LineTexts(Run& run, const PlaceFields& fields, PartnerWord partnerWord)
+        : run_(run), fields_(fields), partnerWord_(partnerWord),
+          partners_(static_cast<std::size_t>(run.engine.area(kPlaceArea).recordCount()) + 1) {}
+
+    // The place table stands on the partner.
+    const LineEnd& partner(WorkArea& places) {
+        std::optional<LineEnd>& end = partners_.at(static_cast<std::size_t>(places.recordNumber()));
+        if (!end) {
+            std::string_view word = places.text(fields_.word);
+            if (partnerWord_ == PartnerWord::Trimmed) word = trimRight(word);
+            end = LineEnd{cdataName(placeName(word, WithoutSeparator::Empty)),
+                          coordinates(places, fields_)};
+        }
+        return *end;
+    }
+
+    const std::string& width(const Number& cell) {
+        auto found = widths_.find(cell.value);
+        if (found == widths_.end()) {
+            found = widths_
+                        .emplace(cell.value, numberText(naturalLog(cell + wholeNumber(1),
+                                                                   run_.engine.decimals())))
+                        .first;
+        }
+        return found->second;
+    }
+
+private:
+    Run& run_;
+    const PlaceFields& fields_;
+    PartnerWord partnerWord_;
+    std::vector<std::optional<LineEnd>> partners_;  // by record number
+    std::map<double, std::string> widths_;
+};
 
 // One line placemark per linked pair, from the earlier to the later place.
 void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
     const PlaceFields fields = PlaceFields::of(run.engine.area(kPlaceArea));
     LineEnd place;
+    LineTexts texts(run, fields, partnerWord);
     PrintedLines out(run.channel);
     forEachLinkedPair(
         run, start,
@@ -131,12 +174,7 @@ void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
             place.coordinates = coordinates(places, fields);
         },
         [&](WorkArea& places, const Number& cell) {
-            std::string_view word = places.text(fields.word);
-            if (partnerWord == PartnerWord::Trimmed) word = trimRight(word);
-            const LineEnd partner{cdataName(placeName(word, WithoutSeparator::Empty)),
-                                  coordinates(places, fields)};
-            printLinePlacemark(out, place, partner,
-                               naturalLog(cell + wholeNumber(1), run.engine.decimals()));
+            printLinePlacemark(out, place, texts.partner(places), texts.width(cell));
         });
     out.print();
 }
@@ -144,13 +182,13 @@ void printLines(Run& run, PartnerStart start, PartnerWord partnerWord) {
 void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLine,
                       bool storeCounts) {
     run.engine.selectArea(kPlaceArea);
-    beginCapture(run.channel);
+    FollowedCapture capture(run.channel, output, kOverlayReplacements);
     printHeader(run.channel);
     printPoints(run, iconLine, storeCounts);
     printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, output, kOverlayReplacements);
+    finishFollowedOutput(run, output, capture.copy());
 }
 
 }  // namespace
@@ -170,12 +208,12 @@ void writeCities2Overlay(Run& run) {
 
 void writeNetworkOverlay(Run& run) {
     run.engine.selectArea(kPlaceArea);
-    beginCapture(run.channel);
+    FollowedCapture capture(run.channel, "network.kml", kOverlayReplacements);
     printHeader(run.channel);
     printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishCapturedOutput(run, "network.kml", kOverlayReplacements);
+    finishFollowedOutput(run, "network.kml", capture.copy());
 }
 
 }  // namespace norvel

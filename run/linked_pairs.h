@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,11 @@ struct PlaceLinks {
 
 struct LinkedPairs {
     // What the pairs were found from: each place's `varname` without
-    // trailing blanks, and a fingerprint of the matrix's fields and records.
+    // trailing blanks, the matrix table and its change count then. The
+    // pairs hold while all three are the same.
     std::vector<std::string> varnames;
-    std::uint64_t matrixPrint = 0;
+    std::weak_ptr<const Table> matrix;
+    std::uint64_t matrixChanges = 0;
     bool found = false;
 
     std::vector<PlaceLinks> places;  // index r - 1 for place record r

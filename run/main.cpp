@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/error_report.h"
@@ -18,6 +21,13 @@ int main() {
     // loses what is written to it; it must not end the run before its
     // tables reach the disk.
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+    // A table's records get pages of their own, given back when the table
+    // is closed: otherwise the allocator raises this bound after freeing a
+    // large table and keeps the space of later ones, so that the process
+    // holds far more than the tables open at any time.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     norvel::Console console = norvel::Console::standardOutput();
     const bool interactive = console.isTerminal() && isatty(STDIN_FILENO) == 1;
     norvel::ConsoleErrorReporter errors(console, stderr, interactive, STDIN_FILENO);

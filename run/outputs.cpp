@@ -19,25 +19,35 @@ void reportUnwritten(Run& run, std::string_view output, std::string_view why) {
                                Severity::Recoverable, std::string(output)});
 }
 
+// A capture file that lost lines makes no output.
+bool captureWhole(Run& run, std::string_view output) {
+    if (!run.channel.captureFailed(kCaptureFile)) return true;
+    reportUnwritten(run, output,
+                    "its lines could not all be written to \"temp.txt\" (" +
+                        run.channel.captureStatus(kCaptureFile).reason() + ")" +
+                        std::string(whatStays(output)));
+    return false;
+}
+
+void reportFinished(Run& run, std::string_view output, const Status& finished) {
+    if (finished.ok()) return;
+    run.errors.report(RunError{ErrorCode::CannotWriteOutput,
+                               finished.toString() + std::string(whatStays(output)),
+                               Severity::Recoverable, std::string(output)});
+}
+
 }  // namespace
 
 void finishCapturedOutput(Run& run, std::string_view output, Replacements replacements) {
-    if (run.channel.captureFailed(kCaptureFile)) {
-        reportUnwritten(run, output,
-                        "its lines could not all be written to \"temp.txt\" (" +
-                            run.channel.captureStatus(kCaptureFile).reason() + ")" +
-                            std::string(whatStays(output)));
-        return;
-    }
-    finishExportedOutput(run, output, replacements);
+    if (captureWhole(run, output)) finishExportedOutput(run, output, replacements);
+}
+
+void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy) {
+    if (captureWhole(run, output)) reportFinished(run, output, copy.finish());
 }
 
 void finishExportedOutput(Run& run, std::string_view output, Replacements replacements) {
-    if (const Status finished = finishCapture(run.files, output, replacements); !finished.ok()) {
-        run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                                   finished.toString() + std::string(whatStays(output)),
-                                   Severity::Recoverable, std::string(output)});
-    }
+    reportFinished(run, output, finishCapture(run.files, output, replacements));
 }
 
 void checkCapturedOutput(Run& run, std::string_view name) {

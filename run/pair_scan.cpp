@@ -40,62 +40,6 @@ std::vector<std::string> varnamesOf(WorkArea& places) {
     return names;
 }
 
-// Mixes 8 bytes at a time into four running sums, so that the fingerprint
-// of a large matrix costs little more than reading it once.
-class Fingerprint {
-public:
-    void add(std::string_view bytes) {
-        std::size_t at = 0;
-        for (; at + 32 <= bytes.size(); at += 32) {
-            for (int lane = 0; lane < 4; ++lane) mix(lane, word(bytes.data() + at + 8 * lane));
-        }
-        for (; at + 8 <= bytes.size(); at += 8) mix(0, word(bytes.data() + at));
-        std::uint64_t tail = bytes.size();
-        for (; at < bytes.size(); ++at) tail = (tail << 8) | static_cast<unsigned char>(bytes[at]);
-        mix(1, tail);
-    }
-    void add(std::uint64_t value) { mix(2, value); }
-    std::uint64_t value() const {
-        std::uint64_t h = 0;
-        for (std::uint64_t lane : lanes_) h = (h ^ lane) * kPrime + (h >> 29);
-        return h;
-    }
-
-private:
-    static constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-    static std::uint64_t word(const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        return w;
-    }
-    void mix(int lane, std::uint64_t w) {
-        std::uint64_t& h = lanes_[static_cast<std::size_t>(lane)];
-        h = ((h ^ w) * kPrime);
-        h ^= h >> 32;
-    }
-    std::array<std::uint64_t, 4> lanes_{1, 2, 3, 4};
-};
-
-// The matrix's fields and every byte of its records: the pairs found stay
-// right while this is unchanged.
-std::uint64_t matrixFingerprint(WorkArea& matrix) {
-    const Table& table = matrix.table();
-    Fingerprint print;
-    print.add(static_cast<std::uint64_t>(table.recordCount()));
-    print.add(static_cast<std::uint64_t>(table.recordLength()));
-    for (int f = 0; f < table.fieldCount(); ++f) {
-        const FieldSpec& spec = table.fieldSpec(f);
-        print.add(spec.name);
-        print.add((static_cast<std::uint64_t>(static_cast<unsigned char>(spec.type)) << 32) ^
-                  (static_cast<std::uint64_t>(spec.width) << 16) ^
-                  static_cast<std::uint64_t>(spec.decimals));
-    }
-    for (long record = 1; record <= table.recordCount(); ++record) {
-        print.add(table.recordBytes(record));
-    }
-    return print.value();
-}
-
 struct FoundPair {
     long place;
     long partner;
@@ -201,11 +145,14 @@ void findLinkedPairs(WorkArea& matrix, LinkedPairs& links) {
 const LinkedPairs& linkedPairs(Run& run, WorkArea& places, WorkArea& matrix) {
     LinkedPairs& links = run.linkedPairs;
     std::vector<std::string> varnames = varnamesOf(places);
-    const std::uint64_t print = matrixFingerprint(matrix);
-    if (links.found && links.varnames == varnames && links.matrixPrint == print) return links;
+    const Table& table = matrix.table();
+    const bool sameMatrix = !links.matrix.expired() && links.matrix.lock().get() == &table &&
+                            links.matrixChanges == table.changeCount();
+    if (links.found && sameMatrix && links.varnames == varnames) return links;
     links = LinkedPairs{};
     links.varnames = std::move(varnames);
-    links.matrixPrint = print;
+    links.matrix = table.weak_from_this();
+    links.matrixChanges = table.changeCount();
     findLinkedPairs(matrix, links);
     links.found = true;
     return links;

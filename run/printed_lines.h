@@ -23,6 +23,15 @@ public:
         return *this;
     }
 
+    // One line made of the pieces, joined without a copy of its own.
+    template <typename... Pieces>
+    PrintedLines& line(const Pieces&... pieces) {
+        if (!empty_) text_ += '\n';
+        (text_.append(pieces), ...);
+        empty_ = false;
+        return *this;
+    }
+
     // Prints the lines collected so far and starts anew.
     void print() {
         if (empty_) return;

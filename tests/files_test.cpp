@@ -74,6 +74,26 @@ TEST(ReplaceFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(filesInFolder(), 2);
 }
 
+// Small pieces are gathered and large ones written as they come: the file
+// holds every piece in the order written.
+TEST(ReplaceFile, SmallAndLargePiecesKeepTheirOrder) {
+    TempFolder folder;
+    const std::string large(200000, 'L');
+    const std::string medium(70000, 'M');
+    std::string expected;
+    {
+        ReplacingFile version(systemFiles(), "t.dbf");
+        for (const std::string& piece : {std::string("head"), large, std::string("mid"), medium,
+                                         medium, std::string(60000, 's'), std::string("tail")}) {
+            version.write(piece);
+            expected += piece;
+        }
+        ASSERT_TRUE(version.commit());
+    }
+    EXPECT_EQ(readBytes("t.dbf"), expected);
+    EXPECT_EQ(filesInFolder(), 1);
+}
+
 TEST(ReplaceFile, UncommittedOrFailedVersionLeavesTheOldFile) {
     TempFolder folder;
     writeBytes("t.dbf", "old bytes");

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/channel.h"
+#include "platform/console.h"
 #include "run/formats/finishing_copy.h"
 #include "support/temp_folder.h"
 
@@ -31,7 +36,7 @@ struct Case {
     std::string expected;
 };
 
-TEST(FinishingCopy, CopiesByTheBlockRules) {
+std::vector<Case> blockRuleCases() {
     const std::string fullBlockEndingInBlanks = repeated("x", 509) + "   ";
     const std::string shortBlockEndingInBlanks = repeated("x", 508) + "   ";
     const Case cases[] = {
@@ -66,12 +71,84 @@ TEST(FinishingCopy, CopiesByTheBlockRules) {
          kHead + repeated("x", 510) + " \x1a", Replacements::Standard,
          "123456789" + repeated("x", 510) + " "},
     };
-    for (const Case& c : cases) {
+    return std::vector<Case>(std::begin(cases), std::end(cases));
+}
+
+TEST(FinishingCopy, CopiesByTheBlockRules) {
+    for (const Case& c : blockRuleCases()) {
         TempFolder folder;
         writeBytes("temp.txt", c.capture);
         EXPECT_TRUE(finishCapture(systemFiles(), "out.txt", c.replacements)) << c.what;
         EXPECT_EQ(readBytes("out.txt"), c.expected) << c.what;
     }
+}
+
+// Fed piece by piece, as the lines of a capture come, the copy gives what
+// it gives from the capture file, whatever the pieces' sizes.
+TEST(FinishingCopy, FedPieceByPieceGivesTheBytesOfTheCopyFromTheFile) {
+    std::vector<Case> cases = blockRuleCases();
+    std::string longBody = kHead;
+    for (int i = 0; i < 30000; ++i) longBody += i % 97 == 0 ? "&\x1a " : "ab ";
+    longBody += "   ";
+    for (Replacements replacements :
+         {Replacements::Standard, Replacements::Overlay, Replacements::Gps}) {
+        cases.push_back({"long body", longBody, replacements, ""});
+    }
+    for (const Case& c : cases) {
+        TempFolder folder;
+        writeBytes("temp.txt", c.capture);
+        ASSERT_TRUE(finishCapture(systemFiles(), "from-file.txt", c.replacements));
+        const std::string fromFile = readBytes("from-file.txt");
+        if (!c.expected.empty()) {
+            EXPECT_EQ(fromFile, c.expected) << c.what;
+        }
+        for (std::size_t piece : {1u, 3u, 10u, 511u, 512u, 513u, 4096u, 70000u}) {
+            FinishingCopy copy(systemFiles(), "fed.txt", c.replacements);
+            for (std::size_t at = 0; at < c.capture.size(); at += piece) {
+                copy.add(std::string_view(c.capture).substr(at, piece));
+            }
+            ASSERT_TRUE(copy.finish());
+            EXPECT_EQ(readBytes("fed.txt"), fromFile) << c.what << ", pieces of " << piece;
+        }
+    }
+}
+
+// A followed capture: "temp.txt" holds the printed lines as it always
+// does, and the output is finished from them without reading it back; an
+// output never finished stays as it was.
+TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
+    TempFolder folder;
+    std::FILE* shown = std::tmpfile();
+    Console console(shown, false);
+    Channel channel(console);
+    writeBytes("out.kml", "earlier");
+    {
+        FollowedCapture capture(channel, "out.kml", Replacements::Overlay);
+        for (int i = 0; i < 2000; ++i) channel.printLine({"line", std::to_string(i), "A&B\x1a  "});
+        channel.printLine();
+        endCapture(channel);
+        channel.printLine("after the capture");
+        EXPECT_EQ(readBytes("out.kml"), "earlier");
+        ASSERT_TRUE(capture.copy().finish());
+    }
+    const std::string printed = readBytes("temp.txt");
+    ASSERT_TRUE(finishCapture(systemFiles(), "from-file.kml", Replacements::Overlay));
+    EXPECT_EQ(readBytes("out.kml"), readBytes("from-file.kml"));
+    EXPECT_EQ(printed.substr(0, 21), "\nline 0 A&B\x1a  \nline 1");
+
+    writeBytes("out.kml", "earlier");
+    {
+        FollowedCapture unfinished(channel, "out.kml", Replacements::Overlay);
+        channel.printLine("never finished");
+        endCapture(channel);
+    }
+    EXPECT_EQ(readBytes("out.kml"), "earlier");
+    EXPECT_EQ(readBytes("temp.txt"), "\nnever finished");
+    channel.printLine("no capture, no follower");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              3);  // out.kml, from-file.kml, temp.txt
+    std::fclose(shown);
 }
 
 TEST(FinishingCopy, ReplacesInEveryBlockOfALongBody) {

@@ -168,5 +168,49 @@ TEST(ParseNumber, TakesTheNumberTheTextBeginsWith) {
     }
 }
 
+// A stored text taken as its own number text must be exactly what reading
+// it and writing it back gives; every other text is read and written.
+TEST(OwnNumberText, IsTakenOnlyWhenReadingAndWritingBackKeepsIt) {
+    struct Case {
+        std::string text;
+        int decimals;
+        bool own;
+    };
+    const Case cases[] = {
+        {"0", 0, true},         {"12", 0, true},         {"-3", 0, true},
+        {"4.90000", 5, true},   {"-73.98500", 5, true},  {"0.00", 2, true},
+        {"-0", 0, false},       {"-0.00", 2, false},     {"007", 0, false},
+        {"+5", 0, false},       {".5", 1, false},        {"5.", 0, false},
+        {"5.0", 0, false},      {"5", 1, false},         {"5.00", 1, false},
+        {"", 0, false},         {"*****", 0, false},     {"1e5", 0, false},
+        {"5 ", 0, false},       {"123456789012345", 0, true},
+        {"1234567890123456", 0, false},                  {"1234567890.12345", 5, true},
+        {"12345678901.12345", 5, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOwnNumberText(c.text, c.decimals), c.own) << c.text;
+        if (c.own) {
+            const Number read = parseNumber(c.text);
+            EXPECT_EQ(numberText(Number{read.value, 17, c.decimals}), c.text) << c.text;
+        }
+    }
+    // Every text of up to 15 digits that the rule takes reads back to itself.
+    for (int decimals = 0; decimals <= 6; ++decimals) {
+        for (long long whole : {0LL, 1LL, 9LL, 10LL, 99LL, 123456LL, 999999999LL}) {
+            for (long long fraction : {0LL, 1LL, 5LL, 49LL, 50LL, 99999LL, 123456LL}) {
+                std::string text = std::to_string(whole);
+                if (decimals > 0) {
+                    std::string digits = std::to_string(fraction % static_cast<long long>(std::pow(10, decimals)));
+                    text += "." + std::string(static_cast<std::size_t>(decimals) - digits.size(), '0') + digits;
+                }
+                for (const std::string& signed_ : {text, "-" + text}) {
+                    if (!isOwnNumberText(signed_, decimals)) continue;
+                    EXPECT_EQ(numberText(Number{parseNumber(signed_).value, 10, decimals}), signed_);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norvel

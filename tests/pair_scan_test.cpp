@@ -392,5 +392,37 @@ TEST(PairScan, APassAfterAChangeOfTheMatrixOrOfAVarnameReadsTheTablesAnew) {
     EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs, (std::vector<Visit>{{1, 2, 7}}));
 }
 
+// The pairs found are tied to the matrix table itself and to its count of
+// changes: another matrix opened in its place, even one of the same size
+// filled with as many stores, and a change that puts back the bytes it
+// replaced are read anew.
+TEST(PairScan, AnotherMatrixOrAnyChangeOfItIsReadAnew) {
+    TempFolder folder;
+    PhaseRun fixture;
+    testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
+    testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
+
+    Matrix other = telltaleMatrix(3);
+    other.rows[1][0] = 5;  // place 1, partner 2
+    testing::openMatrix(fixture.run.engine, other);
+    fixture.run.engine.selectArea(kPlaceArea);
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
+
+    WorkArea& matrix = fixture.run.engine.area(kMatrixArea);
+    const std::uint64_t before = matrix.table().changeCount();
+    matrix.goToRecord(2);
+    matrix.setNumber("V1", wholeNumber(0));
+    matrix.setNumber("V1", wholeNumber(5));  // back to the bytes it held
+    EXPECT_GT(matrix.table().changeCount(), before);
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
+    matrix.appendBlank();  // a fourth row, which no place names
+    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+              (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
+}
+
 }  // namespace
 }  // namespace norvel

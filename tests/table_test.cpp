@@ -405,8 +405,10 @@ TEST_F(TableFileTest, ImportsAndTheExportPassOverFieldsTheEngineDoesNotRead) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"comma-separated", appendFromDelimited, "Ede,a note,12\n"},
-        {"fixed columns", appendFromFixed, "Ede 0123456789 12\n"},
+        {"comma-separated", [](WorkArea& a, std::string_view f) { appendFromDelimited(a, f); },
+         "Ede,a note,12\n"},
+        {"fixed columns", [](WorkArea& a, std::string_view f) { appendFromFixed(a, f); },
+         "Ede 0123456789 12\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -470,6 +472,67 @@ TEST_F(TableFileTest, PackingRewritesTheFileWholeAndKeepsItsForeignBytes) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"words.dbf"});  // no temporary file left
+}
+
+// Many records appended to a table read from a file, some of them deleted
+// on the way, then packed: the file holds the kept ones in order, whatever
+// the record buffer went through while it grew and was packed.
+TEST_F(TableFileTest, ManyAppendedRecordsPackToTheKeptOnesInOrder) {
+    DbfFile file = wordTable();
+    file.endOfFileByte = true;
+    writeDbf("words.dbf", file);
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    words.table().reserveRecords(1000);  // fewer than appended: growth continues past it
+    for (int i = 0; i < 5000; ++i) {
+        words.appendBlank();
+        words.setText("word", "W" + std::to_string(i));
+        words.setNumber("wordcount", wholeNumber(i % 10000));
+        if (i % 3 == 1 || i % 7 == 0) words.deleteRecord();
+    }
+    words.packTable();
+    engine.closeAllTables();
+
+    file.rows.erase(file.rows.begin() + 2);  // the deleted record of the file
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 3 == 1 || i % 7 == 0) continue;
+        file.rows.push_back(DbfRow{{"W" + std::to_string(i), std::to_string(i % 10000), ""}});
+    }
+    file.year = 124;
+    file.month = 5;
+    file.day = 17;
+    EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
+}
+
+// The change count moves with every change of the records held, and only
+// then: a store of the bytes already there is no change.
+TEST_F(TableFileTest, TheChangeCountFollowsEveryChangeOfTheRecords) {
+    writeDbf("words.dbf", wordTable());
+    engine.openTable("words");
+    WorkArea& words = engine.current();
+    const Table& table = words.table();
+    struct Step {
+        std::string label;
+        std::function<void()> change;
+        bool counts;
+    };
+    const std::vector<Step> steps = {
+        {"same text", [&] { words.goToRecord(1); words.setText("word", "PARIS"); }, false},
+        {"other text", [&] { words.setText("word", "ROME"); }, true},
+        {"same number", [&] { words.setNumber("wordcount", wholeNumber(3)); }, false},
+        {"other number", [&] { words.setNumber("wordcount", wholeNumber(4)); }, true},
+        {"delete", [&] { words.deleteRecord(); }, true},
+        {"delete again", [&] { words.deleteRecord(); }, false},
+        {"recall", [&] { words.recallRecord(); }, true},
+        {"append", [&] { words.appendBlank(); }, true},
+        {"pack dropping one", [&] { words.packTable(); }, true},
+        {"pack dropping none", [&] { words.packTable(); }, false},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = table.changeCount();
+        step.change();
+        EXPECT_EQ(table.changeCount() != before, step.counts) << step.label;
+    }
 }
 
 TEST_F(TableFileTest, NumbersReadFromBlankAndStarredFieldsAreZero) {

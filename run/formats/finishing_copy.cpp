@@ -4,8 +4,7 @@
 #include "run/formats/finishing_copy.h"
 
 #include <cerrno>
-
-#include "platform/files.h"
+#include <cstring>
 
 namespace norvel {
 
@@ -26,20 +25,79 @@ std::string_view withoutLeadingBreak(std::string_view head) {
     return head;
 }
 
-std::string replaced(std::string_view block, Replacements replacements) {
-    std::string out;
-    out.reserve(block.size() + 16);
-    for (char c : block) {
-        if (c == kEndOfFile) {
-            if (replacements == Replacements::Gps) out += "\r\n";
-        } else if (c != '&' || replacements != Replacements::Overlay) {
-            out += c;
-        }
+// Where the next byte that a replacement touches lies, from `from` on.
+std::size_t nextReplaced(std::string_view bytes, std::size_t from, Replacements replacements) {
+    if (replacements != Replacements::Overlay) {
+        const void* found = std::memchr(bytes.data() + from, kEndOfFile, bytes.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                     : bytes.size();
     }
-    return out;
+    for (std::size_t at = from; at < bytes.size(); ++at) {
+        if (bytes[at] == kEndOfFile || bytes[at] == '&') return at;
+    }
+    return bytes.size();
+}
+
+// The bytes with the replacements made, handed to `write` piece by piece.
+template <typename Write>
+void replaced(std::string_view bytes, Replacements replacements, Write write) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = nextReplaced(bytes, start, replacements);
+        if (at > start) write(bytes.substr(start, at - start));
+        if (at == bytes.size()) return;
+        if (bytes[at] == kEndOfFile && replacements == Replacements::Gps) write("\r\n");
+        start = at + 1;
+    }
 }
 
 }  // namespace
+
+FinishingCopy::FinishingCopy(FileSystem& files, std::string_view output, Replacements replacements)
+    : out_(files, output), replacements_(replacements) {}
+
+void FinishingCopy::add(std::string_view bytes) {
+    if (!headDone_) {
+        const std::size_t take = std::min(kHeadSize - head_.size(), bytes.size());
+        head_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (head_.size() < kHeadSize) return;
+        out_.write(withoutLeadingBreak(head_));
+        headDone_ = true;
+    }
+    addBody(bytes);
+}
+
+// Full blocks are written whole, as replaced; a block that is not yet full
+// waits, since the last block loses its trailing blanks.
+void FinishingCopy::addBody(std::string_view bytes) {
+    if (!block_.empty()) {
+        const std::size_t take = std::min(kBlockSize - block_.size(), bytes.size());
+        block_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (block_.size() < kBlockSize) return;
+        writeReplaced(block_);
+        block_.clear();
+    }
+    const std::size_t whole = bytes.size() - bytes.size() % kBlockSize;
+    writeReplaced(bytes.substr(0, whole));
+    block_.assign(bytes.substr(whole));
+}
+
+void FinishingCopy::writeReplaced(std::string_view bytes) {
+    replaced(bytes, replacements_, [&](std::string_view piece) { out_.write(piece); });
+}
+
+Status FinishingCopy::finish() {
+    if (!headDone_) {
+        out_.write(withoutTrailingBlanks(withoutLeadingBreak(head_)));
+    } else {
+        std::string last;
+        replaced(block_, replacements_, [&](std::string_view piece) { last.append(piece); });
+        out_.write(withoutTrailingBlanks(last));
+    }
+    return out_.commit();
+}
 
 Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
                      std::string_view source) {
@@ -47,28 +105,23 @@ Status finishCapture(FileSystem& files, std::string_view output, Replacements re
     if (const Status opened = openFile(files, source, file); !opened.ok() && opened.errorNumber() != ENOENT) {
         return opened;
     }
-    BufferedReader in(file);
-    ReplacingFile out(files, output);
-
-    char head[kHeadSize];
-    const std::size_t headRead = in.read(head, kHeadSize);
-    const std::string_view rest = withoutLeadingBreak(std::string_view(head, headRead));
-    if (headRead < kHeadSize) {
-        out.write(withoutTrailingBlanks(rest));
-        return out.commit();
-    }
-    out.write(rest);
-
-    char block[kBlockSize];
+    FinishingCopy copy(files, output, replacements);
+    std::string chunk(64 * 1024, '\0');
     for (;;) {
-        const std::size_t got = in.read(block, kBlockSize);
-        const std::string body = replaced(std::string_view(block, got), replacements);
-        if (got < kBlockSize) {
-            out.write(withoutTrailingBlanks(body));
-            return out.commit();
-        }
-        out.write(body);
+        const std::size_t got = readFile(file, chunk.data(), chunk.size());
+        copy.add(std::string_view(chunk).substr(0, got));
+        if (got < chunk.size()) break;  // the end, or a read that failed
     }
+    return copy.finish();
 }
+
+FollowedCapture::FollowedCapture(Channel& channel, std::string_view output,
+                                 Replacements replacements)
+    : channel_(channel), copy_(channel.files(), output, replacements) {
+    beginCapture(channel_);
+    channel_.followCapture([this](std::string_view bytes) { copy_.add(bytes); });
+}
+
+FollowedCapture::~FollowedCapture() { channel_.followCapture(nullptr); }
 
 }  // namespace norvel

@@ -1,9 +1,12 @@
 // The finishing copy: turns a capture file into an output file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "platform/channel.h"
 #include "platform/file_system.h"
+#include "platform/files.h"
 #include "run/formats/capture.h"
 
 namespace norvel {
@@ -15,15 +18,54 @@ enum class Replacements {
     Gps,       // every byte 26 replaced by CR LF
 };
 
-// Copies the capture file to the output, replacing a file of that name:
-// without the capture file's leading line break, with the replacements made
-// after its first 10 bytes, and without the blanks at the very end that fall
-// in the last, short block read. The output is written beside its place and
-// put there at the end, so it is never left half-written. A failure (an
-// existing output then stays as it was) names the file and the reason; a
-// source that cannot be opened for a reason other than being missing is
-// one.
+// The finishing copy of the bytes handed to it, in the order of the
+// capture file: the leading line break of its first 10 bytes dropped, the
+// replacements made in the body, read as blocks of 512 bytes, and the
+// blanks at the very end of the last, short block dropped. The output is
+// written beside its place and put there by finish(), so it is never left
+// half-written; a copy never finished leaves the output as it was.
+class FinishingCopy {
+public:
+    FinishingCopy(FileSystem& files, std::string_view output, Replacements replacements);
+
+    void add(std::string_view bytes);
+    // Writes what is left and puts the output in its place. A failure names
+    // the file and the reason.
+    Status finish();
+
+private:
+    void addBody(std::string_view bytes);
+    void writeReplaced(std::string_view bytes);
+
+    ReplacingFile out_;
+    Replacements replacements_;
+    std::string head_;   // the first bytes, until there are 10
+    bool headDone_ = false;
+    std::string block_;  // the body's block that is not yet full
+};
+
+// Copies the capture file to the output, replacing a file of that name, as
+// a FinishingCopy of its bytes. A source that cannot be opened for a reason
+// other than being missing is a failure; a read that fails ends the source.
 Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
                      std::string_view source = kCaptureFile);
+
+// A capture whose output is finished while its lines are printed: from
+// beginCapture() on, every line that reaches "temp.txt" goes on at once
+// through a FinishingCopy into the output, so that the capture file is never
+// read back. The output takes its place only through copy().finish().
+class FollowedCapture {
+public:
+    FollowedCapture(Channel& channel, std::string_view output, Replacements replacements);
+    ~FollowedCapture();  // the channel stops handing on its lines
+    FollowedCapture(const FollowedCapture&) = delete;
+    FollowedCapture& operator=(const FollowedCapture&) = delete;
+
+    FinishingCopy& copy() { return copy_; }
+
+private:
+    Channel& channel_;
+    FinishingCopy copy_;
+};
 
 }  // namespace norvel

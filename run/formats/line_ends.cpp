@@ -19,27 +19,30 @@ std::string_view withoutTrailingBlanks(std::string_view bytes) {
     return bytes.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
+// An edited block: at most twice the bytes read, held without allocating.
+struct EditedBlock {
+    char bytes[2 * kBlockSize];
+    std::size_t size = 0;
+    std::string_view view() const { return std::string_view(bytes, size); }
+};
+
 // afterCr: the block before ended with CR, so a LF that begins this block
 // already has its CR.
-std::string withCrBeforeLf(std::string_view block, bool afterCr) {
-    std::string out;
-    out.reserve(block.size() * 2);
+void withCrBeforeLf(std::string_view block, bool afterCr, EditedBlock& out) {
+    out.size = 0;
     for (std::size_t i = 0; i < block.size(); ++i) {
-        if (block[i] == '\n' && !(i == 0 && afterCr)) out += '\r';
-        out += block[i];
+        if (block[i] == '\n' && !(i == 0 && afterCr)) out.bytes[out.size++] = '\r';
+        out.bytes[out.size++] = block[i];
     }
-    return out;
 }
 
 // Each pair CR CR, taken from the left without overlapping, becomes one CR.
-std::string withCrPairsJoined(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+void withCrPairsJoined(std::string_view bytes, EditedBlock& out) {
+    out.size = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
+        out.bytes[out.size++] = bytes[i];
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\r') ++i;
     }
-    return out;
 }
 
 }  // namespace
@@ -59,16 +62,19 @@ Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string
     BufferedReader in(file);
 
     char block[kBlockSize];
+    EditedBlock withCr;
+    EditedBlock edited;
     bool afterCr = false;
     for (;;) {
         const std::size_t got = in.read(block, kBlockSize);
         const std::string_view read(block, got);
-        const std::string edited = withCrPairsJoined(withCrBeforeLf(read, afterCr));
+        withCrBeforeLf(read, afterCr, withCr);
+        withCrPairsJoined(withCr.view(), edited);
         if (got < kBlockSize) {
-            out.write(withoutTrailingBlanks(edited));
+            out.write(withoutTrailingBlanks(edited.view()));
             break;
         }
-        out.write(edited);
+        out.write(edited.view());
         afterCr = read.back() == '\r';
     }
     const Status committed = out.commit();

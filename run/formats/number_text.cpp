@@ -19,4 +19,49 @@ std::string numberText(const Number& n, int width, int decimals) {
     return withoutLeadingBlanks(formatNumber(n, width, decimals));
 }
 
+bool isOwnNumberText(std::string_view text, int decimals) {
+    if (decimals < 0) return false;
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++at;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::size_t wholeStart = at;
+    while (at < text.size() && isDigit(text[at])) ++at;
+    const std::size_t wholeDigits = at - wholeStart;
+    if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == '0')) return false;
+    bool allZero = wholeDigits == 1 && text[wholeStart] == '0';
+    if (decimals > 0) {
+        if (at >= text.size() || text[at] != '.') return false;
+        const std::size_t fractionStart = ++at;
+        while (at < text.size() && isDigit(text[at])) {
+            if (text[at] != '0') allZero = false;
+            ++at;
+        }
+        if (at - fractionStart != static_cast<std::size_t>(decimals)) return false;
+    }
+    return at == text.size() && wholeDigits + static_cast<std::size_t>(decimals) <= 15 &&
+           !(negative && allZero);
+}
+
+void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field) {
+    if (field.numeric) {
+        std::string_view stored = area.text(field);
+        const std::size_t first = stored.find_first_not_of(' ');
+        stored = first == std::string_view::npos
+                     ? std::string_view{}
+                     : stored.substr(first, stored.find_last_not_of(' ') - first + 1);
+        if (isOwnNumberText(stored, field.decimals)) {
+            out.append(stored);
+            return;
+        }
+    }
+    out.append(numberText(area.number(field)));
+}
+
+std::string storedNumberText(const WorkArea& area, const FieldRef& field) {
+    std::string text;
+    appendStoredNumberText(text, area, field);
+    return text;
+}
+
 }  // namespace norvel
