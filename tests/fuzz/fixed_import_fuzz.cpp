@@ -3,6 +3,8 @@
 #include "platform/fixed_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    norvel::fuzz::importInput(data, size, norvel::appendFromFixed);
+    norvel::fuzz::importInput(data, size, [](norvel::WorkArea& area, std::string_view file) {
+        norvel::appendFromFixed(area, file);
+    });
     return 0;
 }
