@@ -176,7 +176,7 @@ void writeTrackRows(Run& run) {
         static_cast<std::size_t>(run.engine.current().recordCount()) + 1);
     std::map<std::pair<double, int>, CellTexts> cells;  // by value and decimals
     forEachLinkedPair(
-        run, PartnerStart::samePlace,
+        run, PartnerStart::SamePlace,
         [&](WorkArea& places) {
             out.print();
             place = trackEnd(places, fields);

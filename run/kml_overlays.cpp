@@ -185,7 +185,7 @@ void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLi
     FollowedCapture capture(run.channel, output, kOverlayReplacements);
     printHeader(run.channel);
     printPoints(run, iconLine, storeCounts);
-    printLines(run, PartnerStart::nextPlace, PartnerWord::Trimmed);
+    printLines(run, PartnerStart::NextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
     finishFollowedOutput(run, output, capture.copy());
@@ -210,7 +210,7 @@ void writeNetworkOverlay(Run& run) {
     run.engine.selectArea(kPlaceArea);
     FollowedCapture capture(run.channel, "network.kml", kOverlayReplacements);
     printHeader(run.channel);
-    printLines(run, PartnerStart::samePlace, PartnerWord::AsStored);
+    printLines(run, PartnerStart::SamePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
     finishFollowedOutput(run, "network.kml", capture.copy());

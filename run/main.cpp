@@ -16,7 +16,7 @@
 int main() {
     // Before anything is opened: a closed standard stream must not lend its
     // number to a table or a text output.
-    if (!norvel::holdStandardDescriptors()) return norvel::kEnded;
+    if (!norvel::holdStandardDescriptors()) return static_cast<int>(norvel::ExitStatus::Ended);
     // A console or error stream that nobody reads any more (a closed pipe)
     // loses what is written to it; it must not end the run before its
     // tables reach the disk.
@@ -31,5 +31,5 @@ int main() {
     norvel::Console console = norvel::Console::standardOutput();
     const bool interactive = console.isTerminal() && isatty(STDIN_FILENO) == 1;
     norvel::ConsoleErrorReporter errors(console, stderr, interactive, STDIN_FILENO);
-    return norvel::runProcess(console, errors);
+    return static_cast<int>(norvel::runProcess(console, errors));
 }

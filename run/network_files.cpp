@@ -57,7 +57,7 @@ void printEdges(Run& run) {
     std::string placeNumber;
     PrintedLines out(run.channel);
     forEachLinkedPair(
-        run, PartnerStart::nextPlace,
+        run, PartnerStart::NextPlace,
         [&](WorkArea& places) {
             out.print();
             placeNumber = numberText(wholeNumber(static_cast<double>(places.recordNumber())));

@@ -67,38 +67,40 @@ void norvel(Run& run) {
     endRun(run);                      // 38
 }
 
-int runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
-               FileSystem& files) {
-    int status = kCompleted;
+ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
+                      FileSystem& files) {
+    ExitStatus status = ExitStatus::Completed;
     {
         Run run(console, errors, std::move(clock), files);
         try {
             body(run);
         } catch (const RunEnded&) {
-            status = kEnded;
+            status = ExitStatus::Ended;
         } catch (const std::exception& failure) {
             // Not a reported run-time error: a fault of the program itself
             // or of the machine (memory). The run ends all the same.
             std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
-            status = kEnded;
+            status = ExitStatus::Ended;
         }
         // Whatever ended the run, every table it created reaches the disk
         // before the process ends; an input changed in place stays as last
         // written, never with a step half done. A failure here can only be
         // reported.
         try {
-            if (status == kEnded) run.engine.dropChangesToEarlierFiles();
+            if (status == ExitStatus::Ended) run.engine.dropChangesToEarlierFiles();
             run.clearAll();
         } catch (const RunEnded&) {
-            status = kEnded;
+            status = ExitStatus::Ended;
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
-            status = kEnded;
+            status = ExitStatus::Ended;
         }
     }
     errors.finish();
     console.finish();
-    if (status == kCompleted && errors.reportedCount() > 0) status = kCompletedWithErrors;
+    if (status == ExitStatus::Completed && errors.reportedCount() > 0) {
+        status = ExitStatus::CompletedWithErrors;
+    }
     return status;
 }
 

@@ -13,7 +13,7 @@ namespace norvel {
 void norvel(Run& run);
 
 // Exit status of the process.
-enum ExitStatus { kCompleted = 0, kCompletedWithErrors = 1, kEnded = 2 };
+enum class ExitStatus { Completed = 0, CompletedWithErrors = 1, Ended = 2 };
 
 // Runs norvel() and gives the exit status: 0 when it completed without an
 // error report, 1 when it completed after at least one, 2 when an error
@@ -23,7 +23,7 @@ enum ExitStatus { kCompleted = 0, kCompletedWithErrors = 1, kEnded = 2 };
 // The body is the run itself; tests give smaller ones.
 using RunBody = std::function<void(Run&)>;
 // Every file call of the run goes through `files`.
-int runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
-               const RunBody& body = norvel, FileSystem& files = systemFiles());
+ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
+                      const RunBody& body = norvel, FileSystem& files = systemFiles());
 
 }  // namespace norvel

@@ -231,7 +231,7 @@ void forEachLinkedPair(Run& run, PartnerStart start, const PlaceStep& placeStep,
             const PlaceLinks& place = links.places[static_cast<std::size_t>(record - 1)];
             // The first partner's variable number must name a matrix record
             // for the place's column to be read at all.
-            const bool samePlace = start == PartnerStart::samePlace;
+            const bool samePlace = start == PartnerStart::SamePlace;
             if (!(samePlace ? place.ownRecord : place.nextRecord)) continue;
             if (!place.column) {
                 reportUnreadableColumn(run, links.varnames[static_cast<std::size_t>(record - 1)],

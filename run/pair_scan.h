@@ -13,7 +13,7 @@ namespace norvel {
 
 // Where a place's partners begin: at the next place, or at the place itself
 // (the self pair reads the matrix diagonal, 0 after phase 2).
-enum class PartnerStart { nextPlace, samePlace };
+enum class PartnerStart { NextPlace, SamePlace };
 
 // Run with the place table on the place, before its partners are visited.
 using PlaceStep = std::function<void(WorkArea& places)>;

@@ -29,10 +29,10 @@ struct RunVariables {
 struct Run {
     // Every file of the run is opened, created, written, flushed, renamed
     // and removed through `files`.
-    Run(Console& console, ErrorReporter& errors, Clock clock = systemDate,
-        FileSystem& files = systemFiles())
-        : console(console), errors(errors), files(files), channel(console, files),
-          engine(errors, std::move(clock), files) {}
+    Run(Console& screen, ErrorReporter& reporter, Clock clock = systemDate,
+        FileSystem& fileSystem = systemFiles())
+        : console(screen), errors(reporter), files(fileSystem), channel(screen, fileSystem),
+          engine(reporter, std::move(clock), fileSystem) {}
 
     Console& console;
     ErrorReporter& errors;

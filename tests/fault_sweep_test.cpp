@@ -80,7 +80,8 @@ RunResult runIn(const fs::path& folder, FileSystem& files) {
     RunResult result;
     {
         ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-        result.status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
+        const ExitStatus status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
+        result.status = static_cast<int>(status);
     }
     result.errors = errorStream.text();
     fs::current_path(previous);

@@ -106,11 +106,11 @@ TEST(PairScan, VisitsLaterPartnersInOrderReadingThePartnersRowAndThePlacesColumn
     testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
 
-    const Scan next = scan(fixture.run, PartnerStart::nextPlace);
+    const Scan next = scan(fixture.run, PartnerStart::NextPlace);
     EXPECT_EQ(next.placeSteps, (std::vector<long>{1, 2, 3}));
     EXPECT_EQ(next.pairs, (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
 
-    const Scan same = scan(fixture.run, PartnerStart::samePlace);
+    const Scan same = scan(fixture.run, PartnerStart::SamePlace);
     EXPECT_EQ(same.pairs, next.pairs) << "the self pairs read the zero diagonal";
     EXPECT_TRUE(fixture.errors.errors.empty());
 }
@@ -133,7 +133,7 @@ TEST(PairScan, UsesOnlyCellsAboveZeroAndNeverTheMirrorCell) {
         testing::openMatrix(fixture.run.engine,
                             Matrix{{"A1", "B2"}, {{0, c.cellInEarlierRow}, {c.cellInLaterRow, 0}}, 5, 1});
         testing::openPlaceTable(fixture.run.engine, placesWith({"A1", "B2"}));
-        EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs, c.pairs)
+        EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs, c.pairs)
             << c.cellInLaterRow << " / " << c.cellInEarlierRow;
     }
 }
@@ -145,7 +145,7 @@ TEST(PairScan, CellKeepsItsFieldsWidthAndDecimals) {
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2"}));
     Number seen;
     forEachLinkedPair(
-        fixture.run, PartnerStart::nextPlace, [](WorkArea&) {},
+        fixture.run, PartnerStart::NextPlace, [](WorkArea&) {},
         [&](WorkArea&, const Number& cell) { seen = cell; });
     EXPECT_EQ(seen.value, 3);
     EXPECT_EQ(seen.width, 7);
@@ -162,12 +162,12 @@ TEST(PairScan, APartnerWithoutMatrixRecordEndsTheEarlierPlacesPartners) {
         std::vector<Visit> pairs;
     };
     const Case cases[] = {
-        {"above the count, next", "V9", PartnerStart::nextPlace,
+        {"above the count, next", "V9", PartnerStart::NextPlace,
          {{2, 3, 32}, {2, 4, 42}, {3, 4, 43}}},
-        {"above the count, same", "V9", PartnerStart::samePlace, {{3, 4, 43}}},
-        {"number 0", "V0", PartnerStart::samePlace, {{3, 4, 43}}},
-        {"negative", "V-2", PartnerStart::samePlace, {{3, 4, 43}}},
-        {"blank", "", PartnerStart::samePlace, {{3, 4, 43}}},
+        {"above the count, same", "V9", PartnerStart::SamePlace, {{3, 4, 43}}},
+        {"number 0", "V0", PartnerStart::SamePlace, {{3, 4, 43}}},
+        {"negative", "V-2", PartnerStart::SamePlace, {{3, 4, 43}}},
+        {"blank", "", PartnerStart::SamePlace, {{3, 4, 43}}},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -186,7 +186,7 @@ TEST(PairScan, ABlankPartnerInTheMiddleCutsOffTheLaterPartnersOfEveryEarlierPlac
     PhaseRun fixture;
     testing::openMatrix(fixture.run.engine, telltaleMatrix(4));
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "", "V4"}));
-    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs, (std::vector<Visit>{{1, 2, 21}}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::SamePlace).pairs, (std::vector<Visit>{{1, 2, 21}}));
     EXPECT_TRUE(fixture.errors.errors.empty());
 }
 
@@ -195,9 +195,9 @@ TEST(PairScan, OnePlaceHasOnlyItsSelfPair) {
     PhaseRun fixture;
     testing::openMatrix(fixture.run.engine, Matrix{{"V1"}, {{5}}});
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1"}));
-    EXPECT_TRUE(scan(fixture.run, PartnerStart::nextPlace).pairs.empty());
+    EXPECT_TRUE(scan(fixture.run, PartnerStart::NextPlace).pairs.empty());
     // A diagonal that was not set to 0 shows that the self pair is read.
-    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs, (std::vector<Visit>{{1, 1, 5}}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::SamePlace).pairs, (std::vector<Visit>{{1, 1, 5}}));
 }
 
 TEST(PairScan, AnEmptyPlaceTableRunsNeitherActionAndLeavesTheMatrixWhereItWas) {
@@ -207,7 +207,7 @@ TEST(PairScan, AnEmptyPlaceTableRunsNeitherActionAndLeavesTheMatrixWhereItWas) {
     fixture.run.engine.area(kMatrixArea).goToRecord(2);
     testing::openPlaceTable(fixture.run.engine, {});
     fixture.run.engine.selectArea(kMatrixArea);
-    const Scan result = scan(fixture.run, PartnerStart::samePlace);
+    const Scan result = scan(fixture.run, PartnerStart::SamePlace);
     EXPECT_TRUE(result.placeSteps.empty());
     EXPECT_TRUE(result.pairs.empty());
     EXPECT_EQ(fixture.run.engine.selectedArea(), kPlaceArea);
@@ -216,7 +216,7 @@ TEST(PairScan, AnEmptyPlaceTableRunsNeitherActionAndLeavesTheMatrixWhereItWas) {
 }
 
 TEST(PairScan, LeavesThePlaceTableSelectedAndBothTablesAtTheirEnd) {
-    for (PartnerStart start : {PartnerStart::nextPlace, PartnerStart::samePlace}) {
+    for (PartnerStart start : {PartnerStart::NextPlace, PartnerStart::SamePlace}) {
         TempFolder folder;
         PhaseRun fixture;
         testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
@@ -236,7 +236,7 @@ TEST(PairScan, ThePairActionStandsOnThePartnerAndThePlaceStepOnThePlace) {
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
     std::vector<std::string> seen;
     forEachLinkedPair(
-        fixture.run, PartnerStart::nextPlace,
+        fixture.run, PartnerStart::NextPlace,
         [&](WorkArea& places) { seen.push_back("place " + std::string(places.text("varname"))); },
         [&](WorkArea& places, const Number&) {
             seen.push_back("partner " + std::string(places.text("varname")));
@@ -256,13 +256,13 @@ TEST(PairScan, AnUnreadableColumnIsReportedOncePerPlaceAndItsPairsAreNotUsed) {
         const char* inText;
     };
     const Case cases[] = {
-        {"no such field", "W7", PartnerStart::nextPlace, 1, "\"W7\""},
-        {"no such field, own record", "W2", PartnerStart::samePlace, 1, "\"W2\""},
-        {"blank, next", "", PartnerStart::nextPlace, 1, "blank varname"},
-        // A blank varname as the place with samePlace: its own number 0 ends
+        {"no such field", "W7", PartnerStart::NextPlace, 1, "\"W7\""},
+        {"no such field, own record", "W2", PartnerStart::SamePlace, 1, "\"W2\""},
+        {"blank, next", "", PartnerStart::NextPlace, 1, "blank varname"},
+        // A blank varname as the place with SamePlace: its own number 0 ends
         // its scan before any cell is read.
-        {"blank, same", "", PartnerStart::samePlace, 0, ""},
-        {"not numeric", "NAME", PartnerStart::nextPlace, 1, "not numeric"},
+        {"blank, same", "", PartnerStart::SamePlace, 0, ""},
+        {"not numeric", "NAME", PartnerStart::NextPlace, 1, "not numeric"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -361,8 +361,8 @@ TEST(PairScan, PlacesOutOfVariableOrderGiveTheScansPairsAndReportsInEveryPass) {
         "place 6", "pair 6-7   23",
         "place 7"};
     for (int pass = 1; pass <= 3; ++pass) {
-        EXPECT_EQ(passEvents(fixture, PartnerStart::nextPlace), next) << "pass " << pass;
-        EXPECT_EQ(passEvents(fixture, PartnerStart::samePlace), same) << "pass " << pass;
+        EXPECT_EQ(passEvents(fixture, PartnerStart::NextPlace), next) << "pass " << pass;
+        EXPECT_EQ(passEvents(fixture, PartnerStart::SamePlace), same) << "pass " << pass;
     }
 }
 
@@ -373,23 +373,23 @@ TEST(PairScan, APassAfterAChangeOfTheMatrixOrOfAVarnameReadsTheTablesAnew) {
     PhaseRun fixture;
     testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
 
     WorkArea& matrix = fixture.run.engine.area(kMatrixArea);
     matrix.goToRecord(3);
     matrix.setNumber("V1", wholeNumber(0));
     matrix.goToRecord(1);
-    matrix.setNumber("V1", wholeNumber(7));  // the diagonal, read by samePlace only
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    matrix.setNumber("V1", wholeNumber(7));  // the diagonal, read by SamePlace only
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 21}, {2, 3, 32}}));
-    EXPECT_EQ(scan(fixture.run, PartnerStart::samePlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::SamePlace).pairs,
               (std::vector<Visit>{{1, 1, 7}, {1, 2, 21}, {2, 3, 32}}));
 
     WorkArea& places = fixture.run.engine.area(kPlaceArea);
     places.goToRecord(2);
     places.setText("varname", "V1");  // row 1 for place 2, column V1 for its partners
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs, (std::vector<Visit>{{1, 2, 7}}));
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs, (std::vector<Visit>{{1, 2, 7}}));
 }
 
 // The pairs found are tied to the matrix table itself and to its count of
@@ -401,14 +401,14 @@ TEST(PairScan, AnotherMatrixOrAnyChangeOfItIsReadAnew) {
     PhaseRun fixture;
     testing::openMatrix(fixture.run.engine, telltaleMatrix(3));
     testing::openPlaceTable(fixture.run.engine, placesWith({"V1", "V2", "V3"}));
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 21}, {1, 3, 31}, {2, 3, 32}}));
 
     Matrix other = telltaleMatrix(3);
     other.rows[1][0] = 5;  // place 1, partner 2
     testing::openMatrix(fixture.run.engine, other);
     fixture.run.engine.selectArea(kPlaceArea);
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
 
     WorkArea& matrix = fixture.run.engine.area(kMatrixArea);
@@ -417,10 +417,10 @@ TEST(PairScan, AnotherMatrixOrAnyChangeOfItIsReadAnew) {
     matrix.setNumber("V1", wholeNumber(0));
     matrix.setNumber("V1", wholeNumber(5));  // back to the bytes it held
     EXPECT_GT(matrix.table().changeCount(), before);
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
     matrix.appendBlank();  // a fourth row, which no place names
-    EXPECT_EQ(scan(fixture.run, PartnerStart::nextPlace).pairs,
+    EXPECT_EQ(scan(fixture.run, PartnerStart::NextPlace).pairs,
               (std::vector<Visit>{{1, 2, 5}, {1, 3, 31}, {2, 3, 32}}));
 }
 

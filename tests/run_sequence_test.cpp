@@ -143,23 +143,23 @@ TEST(Reset, LetsGoOfEverythingButTheDecimalsSetting) {
 struct StatusCase {
     const char* name;
     std::function<void(norvel::Run&)> extra;
-    int status;
+    ExitStatus status;
 };
 
 TEST(Process, ExitStatusTellsCompletedFromEndedAndTablesAreCompleteOnDisk) {
     const RunError overflow{ErrorCode::NumberTooWide, "value 123456 too wide", Severity::Recoverable, "desc"};
     const RunError missing{ErrorCode::CannotOpenTable, "cannot open table", Severity::Fatal, "x.dbf"};
     const StatusCase cases[] = {
-        {"completed", [](norvel::Run&) {}, kCompleted},
-        {"completed after an error", [&](norvel::Run& run) { run.errors.report(overflow); }, kCompletedWithErrors},
-        {"ended by an error", [&](norvel::Run& run) { run.errors.report(missing); }, kEnded},
-        {"ended by a fault", [](norvel::Run&) { throw std::runtime_error("out of memory"); }, kEnded},
+        {"completed", [](norvel::Run&) {}, ExitStatus::Completed},
+        {"completed after an error", [&](norvel::Run& run) { run.errors.report(overflow); }, ExitStatus::CompletedWithErrors},
+        {"ended by an error", [&](norvel::Run& run) { run.errors.report(missing); }, ExitStatus::Ended},
+        {"ended by a fault", [](norvel::Run&) { throw std::runtime_error("out of memory"); }, ExitStatus::Ended},
     };
     for (const StatusCase& c : cases) {
         TempFolder folder;
         testing::CapturedConsole screen;
         RecordingReporter errors;
-        const int status = runProcess(screen.console(), errors, systemDate, [&](norvel::Run& run) {
+        const ExitStatus status = runProcess(screen.console(), errors, systemDate, [&](norvel::Run& run) {
             writeMarkedCityTable(run.engine);
             run.engine.selectArea(1);
             run.engine.openTable("ucities");
@@ -197,7 +197,7 @@ TEST(Process, AFolderWithoutItsTablesEndsTheRunWithStatus2AndNamesTheTable) {
     TempFolder folder;
     for (const std::string arguments : {"", "--help -x geo.txt"}) {
         const ProcessResult result = runNorvel(arguments);
-        EXPECT_EQ(result.status, kEnded) << arguments;
+        EXPECT_EQ(result.status, static_cast<int>(ExitStatus::Ended)) << arguments;
         EXPECT_NE(result.errorText.find("cannot open table"), std::string::npos) << result.errorText;
         EXPECT_NE(result.errorText.find(".dbf"), std::string::npos) << result.errorText;
     }
