@@ -54,7 +54,7 @@ TableDate systemDate() {
 }
 
 Engine::Engine(ErrorReporter& errors, Clock clock, FileSystem& files)
-    : errors_(errors), clock_(std::move(clock)), files_(files), placeholder_(Table::detached()) {
+    : errors_(errors), clock_(std::move(clock)), files_(files) {
     for (int number = 1; number <= kAreaCount; ++number) {
         areas_.push_back(std::unique_ptr<WorkArea>(new WorkArea(*this, number)));
     }
@@ -73,7 +73,7 @@ Engine::~Engine() {
 
 void Engine::setDecimals(int decimals) {
     if (decimals < 0 || decimals > 15) {
-        report(ErrorCode::BadArgument, Severity::Recoverable,
+        reportRecoverable(ErrorCode::BadArgument,
                "the decimals setting takes 0 to 15, not " + std::to_string(decimals) +
                    "; it stays " + std::to_string(decimals_),
                "decimals setting");
@@ -86,7 +86,7 @@ int Engine::decimals() const { return decimals_; }
 
 void Engine::setShowDeleted(bool shown) {
     if (!shown) {
-        report(ErrorCode::BadArgument, Severity::Recoverable,
+        reportRecoverable(ErrorCode::BadArgument,
                "records marked deleted cannot be hidden; they stay visible", "show deleted");
     }
 }
@@ -97,9 +97,8 @@ bool Engine::showDeleted() const { return showDeleted_; }
 
 void Engine::selectArea(int number) {
     if (number < 1 || number > kAreaCount) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
-        return;
+        reportFatal(ErrorCode::BadArgument,
+                    "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
     }
     selected_ = number;
 }
@@ -108,9 +107,8 @@ int Engine::selectedArea() const { return selected_; }
 
 WorkArea& Engine::area(int number) {
     if (number < 1 || number > kAreaCount) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
-        return current();
+        reportFatal(ErrorCode::BadArgument,
+                    "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
     }
     return *areas_[number - 1];
 }
@@ -123,8 +121,12 @@ FileSystem& Engine::files() { return files_; }
 
 TableDate Engine::today() const { return clock_ ? clock_() : systemDate(); }
 
-void Engine::report(ErrorCode code, Severity severity, std::string text, std::string subject) {
-    errors_.report(RunError{code, std::move(text), severity, std::move(subject)});
+void Engine::reportRecoverable(ErrorCode code, std::string text, std::string subject) {
+    errors_.report(RunError{code, std::move(text), Severity::Recoverable, std::move(subject)});
+}
+
+void Engine::reportFatal(ErrorCode code, std::string text, std::string subject) {
+    norvel::reportFatal(errors_, code, std::move(text), std::move(subject));
 }
 
 // One report for all of them: the report ends the run, so a second one
@@ -133,7 +135,7 @@ void Engine::reportWriteProblems(const std::vector<std::string>& problems) {
     if (problems.empty()) return;
     std::string text = problems[0];
     for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
-    report(ErrorCode::CannotWriteTable, Severity::Fatal, text, text);
+    reportFatal(ErrorCode::CannotWriteTable, text, text);
 }
 
 std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {
@@ -170,8 +172,7 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
     if (!table) {
         Table::Outcome opened = Table::open(files_, file);
         if (!opened.table) {
-            report(opened.code, Severity::Fatal, opened.problem, file);
-            return;
+            reportFatal(opened.code, opened.problem, file);
         }
         table = std::move(opened.table);
     }
@@ -228,36 +229,30 @@ void Engine::createTableFrom(std::string_view newBaseName, std::string_view stru
     if (!structure) {
         Table::Outcome opened = Table::open(files_, structureFile);
         if (!opened.table) {
-            report(opened.code, Severity::Fatal, opened.problem, structureFile);
-            return;
+            reportFatal(opened.code, opened.problem, structureFile);
         }
         structure = std::move(opened.table);
     }
-    const std::optional<std::vector<FieldSpec>> fields =
-        structureFields(*structure, withExtension(newBaseName, ".dbf"));
-    if (fields) createTable(newBaseName, *fields);
+    createTable(newBaseName, structureFields(*structure, withExtension(newBaseName, ".dbf")));
 }
 
 // One field per structure record, in record order (marked records too):
 // the name upper-cased, the type letter in either case, blank decimals 0.
-std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& structure,
-                                                              const std::string& newFile) {
+std::vector<FieldSpec> Engine::structureFields(const Table& structure, const std::string& newFile) {
     const std::string from =
         "cannot create table " + inQuotes(newFile) + " from " + inQuotes(structure.fileName());
     std::vector<FieldRef> columns;
     for (const FieldSpec& column : structureTableFields()) {
         const std::optional<FieldRef> found = structure.findField(column.name);
         if (!found) {
-            report(ErrorCode::NoSuchField, Severity::Fatal,
-                   from + ": it has no field " + inQuotes(column.name), structure.fileName());
-            return std::nullopt;
+            reportFatal(ErrorCode::NoSuchField, from + ": it has no field " + inQuotes(column.name),
+                        structure.fileName());
         }
         if (!found->readable()) {
-            report(ErrorCode::BadArgument, Severity::Fatal,
-                   from + ": its field " + inQuotes(column.name) + " is " +
-                       fieldKindText(found->type),
-                   structure.fileName());
-            return std::nullopt;
+            reportFatal(ErrorCode::BadArgument,
+                        from + ": its field " + inQuotes(column.name) + " is " +
+                            fieldKindText(found->type),
+                        structure.fileName());
         }
         columns.push_back(*found);
     }
@@ -272,8 +267,7 @@ std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& struc
         });
     }
     if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
-        report(ErrorCode::BadArgument, Severity::Fatal, from + ": " + problem, newFile);
-        return std::nullopt;
+        reportFatal(ErrorCode::BadArgument, from + ": " + problem, newFile);
     }
     return fields;
 }
@@ -288,8 +282,7 @@ void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>
     closeEverywhere(Table::pathOf(file));
     Table::Outcome created = Table::create(files_, file, fields, today());
     if (!created.table) {
-        report(created.code, Severity::Fatal, created.problem, file);
-        return;
+        reportFatal(created.code, created.problem, file);
     }
     created_.insert(created.table->path());
     current().install(std::move(created.table), std::string(baseName));

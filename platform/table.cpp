@@ -127,13 +127,6 @@ Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
     return {std::move(table), ErrorCode::CannotWriteTable, {}};
 }
 
-std::shared_ptr<Table> Table::detached() {
-    std::shared_ptr<Table> table(new Table);
-    table->detached_ = true;
-    table->blankRecord_ = " ";
-    return table;
-}
-
 // The file's bytes become the record buffer where they lie, so that a
 // large table is not held twice while it is read.
 void Table::load(std::string bytes, int headerLength, long recordCount,
@@ -327,7 +320,6 @@ void Table::dropPendingChanges() {
 
 std::vector<std::string> Table::writePending(TableDate today) {
     std::vector<std::string> problems;
-    if (detached_) return problems;
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
         const Status written = writeWhole();

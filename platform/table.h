@@ -97,8 +97,6 @@ public:
     // that cannot be written is CannotWriteTable.
     static Outcome create(FileSystem& files, std::string_view fileName,
                           const std::vector<FieldSpec>& fields, TableDate today);
-    // A table of no fields and no records that belongs to no file.
-    static std::shared_ptr<Table> detached();
     // The absolute path that identifies a table file.
     static std::filesystem::path pathOf(std::string_view fileName);
 
@@ -187,7 +185,6 @@ private:
     FileSystem* files_ = nullptr;  // every write of the file goes through it
     std::string fileName_;
     std::filesystem::path path_;
-    bool detached_ = false;
 
     std::string header_;  // every byte before the records, as read or created
     std::vector<FieldSpec> fields_;
