@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/text.h"
+
 namespace norvel::dbf {
 
 namespace {
@@ -25,8 +27,6 @@ void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, in
         value >>= 8;
     }
 }
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string typeText(char type) {
     const auto code = static_cast<unsigned char>(type);

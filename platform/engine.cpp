@@ -6,26 +6,12 @@
 #include <ctime>
 
 #include "platform/dbf_format.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string trimmedBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // A width or count of decimals read from a structure record; values that
 // are no whole number of a sensible size become -1, which no field takes.
@@ -258,9 +244,9 @@ std::vector<FieldSpec> Engine::structureFields(const Table& structure, const std
     }
     std::vector<FieldSpec> fields;
     for (long r = 1; r <= structure.recordCount(); ++r) {
-        const std::string type = trimmedBlanks(structure.text(r, columns[1]));
+        const std::string_view type = trim(structure.text(r, columns[1]));
         fields.push_back(FieldSpec{
-            upperCase(trimmedBlanks(structure.text(r, columns[0]))),
+            upperCase(trim(structure.text(r, columns[0]))),
             type.empty() ? ' ' : upperCase(type.substr(0, 1))[0],
             wholeOrInvalid(columns[2].numeric ? structure.number(r, columns[2]).value : -1),
             wholeOrInvalid(columns[3].numeric ? structure.number(r, columns[3]).value : -1),

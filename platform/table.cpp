@@ -10,26 +10,11 @@
 #include "platform/dbf_format.h"
 #include "platform/files.h"
 #include "platform/table_index.h"
+#include "platform/text.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string_view trimmedBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
@@ -138,7 +123,7 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
         refs_.push_back(FieldRef{i, offset, definition.width, definition.decimals,
                                  isNumericType(definition.type), definition.type});
         offset += definition.width;
-        fieldByName_.emplace(upperCase(trimmedBlanks(definition.name)), i);  // the first of a name wins
+        fieldByName_.emplace(upperCase(trim(definition.name)), i);  // the first of a name wins
     }
     recordLength_ = offset + 1;
     recordCount_ = recordCount;
@@ -158,7 +143,7 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
 }
 
 std::optional<FieldRef> Table::findField(std::string_view name) const {
-    const std::string_view trimmed = trimmedBlanks(name);
+    const std::string_view trimmed = trim(name);
     if (trimmed.empty() || trimmed.size() > 11) return std::nullopt;
     const auto found = fieldByName_.find(upperCase(trimmed));
     if (found == fieldByName_.end()) return std::nullopt;
@@ -180,7 +165,7 @@ std::string_view Table::text(long recordNumber, const FieldRef& field) const {
 
 Number Table::number(long recordNumber, const FieldRef& field) const {
     const std::string_view bytes = text(recordNumber, field);
-    const std::string_view shown = trimmedBlanks(bytes);
+    const std::string_view shown = trim(bytes);
     // An overflow that another program left as asterisks reads 0.
     const double value = shown.empty() || shown[0] == '*' ? 0.0 : parseNumber(shown).value;
     return Number{value, field.width, field.decimals};

@@ -18,14 +18,13 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace norvel {
 
 namespace {
 
 constexpr std::string_view kMagicLine = "norvel index 1";
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The bytes of the record's key over its first `length` bytes against as
 // many bytes of the text.

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string trimmedNumberText(const Number& value, int decimals) {
     std::string text = formatNumber(Number{value.value, kNoWidth, decimals});

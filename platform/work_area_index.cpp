@@ -5,13 +5,12 @@
 
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The first record in the order, or 0 (the end) when there is none.
 long firstRecord(const Table& table, const TableIndex* order) {
