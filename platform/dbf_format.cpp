@@ -11,6 +11,10 @@ namespace norvel::dbf {
 
 namespace {
 
+Status damaged(std::string problem) {
+    return Status::problem(ErrorCode::DamagedTable, std::move(problem));
+}
+
 unsigned byteAt(std::string_view bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]);
 }
@@ -169,41 +173,44 @@ std::string checkWidth(const FieldSpec& field, std::size_t position) {
 
 }  // namespace
 
-LayoutReading readLayout(std::string_view bytes) {
+Status readLayout(std::string_view bytes, Layout& layout) {
+    layout = Layout{};
     if (bytes.size() < kHeaderSize) {
-        return {std::nullopt, "the file has " + std::to_string(bytes.size()) +
-                                  " bytes, fewer than the 32 of a table header"};
+        return damaged("the file has " + std::to_string(bytes.size()) +
+                       " bytes, fewer than the 32 of a table header");
     }
-    Layout layout;
     layout.recordCount = static_cast<long>(littleEndian(bytes, 4, 4));
     layout.headerLength = static_cast<int>(littleEndian(bytes, 8, 2));
     layout.recordLength = static_cast<int>(littleEndian(bytes, 10, 2));
     if (std::string problem = readDescriptors(bytes, layout.fields); !problem.empty()) {
-        return {std::nullopt, std::move(problem)};
+        return damaged(std::move(problem));
     }
     if (std::string problem = checkLengths(layout, bytes.size()); !problem.empty()) {
-        return {std::nullopt, std::move(problem)};
+        return damaged(std::move(problem));
     }
-    return {std::move(layout), {}};
+    return {};
 }
 
-std::string checkNewFields(const std::vector<FieldSpec>& fields) {
-    if (fields.empty()) return "no fields are given";
+Status checkNewFields(const std::vector<FieldSpec>& fields) {
+    const auto refused = [](std::string problem) {
+        return Status::problem(ErrorCode::BadArgument, std::move(problem));
+    };
+    if (fields.empty()) return refused("no fields are given");
     if (fields.size() > static_cast<std::size_t>(kMaxFields)) {
-        return std::to_string(fields.size()) + " fields, more than 2046";
+        return refused(std::to_string(fields.size()) + " fields, more than 2046");
     }
     std::set<std::string> names;
     long recordLength = 1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (std::string problem = checkName(fields[i], i); !problem.empty()) return problem;
-        if (std::string problem = checkWidth(fields[i], i); !problem.empty()) return problem;
+        if (std::string problem = checkName(fields[i], i); !problem.empty()) return refused(problem);
+        if (std::string problem = checkWidth(fields[i], i); !problem.empty()) return refused(problem);
         if (!names.insert(fields[i].name).second) {
-            return fieldLabel(i, fields[i].name) + ": the name is given twice";
+            return refused(fieldLabel(i, fields[i].name) + ": the name is given twice");
         }
         recordLength += fields[i].width;
     }
     if (recordLength > kMaxRecordLength) {
-        return "a record of " + std::to_string(recordLength) + " bytes, more than 65535";
+        return refused("a record of " + std::to_string(recordLength) + " bytes, more than 65535");
     }
     return {};
 }

@@ -117,11 +117,14 @@ void Engine::reportFatal(ErrorCode code, std::string text, std::string subject) 
 
 // One report for all of them: the report ends the run, so a second one
 // would never be shown.
-void Engine::reportWriteProblems(const std::vector<std::string>& problems) {
-    if (problems.empty()) return;
-    std::string text = problems[0];
-    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
-    reportFatal(ErrorCode::CannotWriteTable, text, text);
+void Engine::reportWriteProblems(const std::vector<Status>& writes) {
+    std::string text;
+    for (const Status& written : writes) {
+        if (written.ok()) continue;
+        if (!text.empty()) text += "; ";
+        text += written.toString();
+    }
+    if (!text.empty()) reportFatal(ErrorCode::CannotWriteTable, text, text);
 }
 
 std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {
@@ -133,13 +136,13 @@ std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) co
 }
 
 void Engine::closeEverywhere(const std::filesystem::path& file) {
-    std::vector<std::string> problems;
+    std::vector<Status> writes;
     for (const auto& area : areas_) {
         const std::shared_ptr<Table>& table = area->state_->table;
         if (!table || table->path() != file) continue;
-        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
+        writes.push_back(area->release());
     }
-    reportWriteProblems(problems);
+    reportWriteProblems(writes);
 }
 
 // --- tables ---
@@ -148,19 +151,16 @@ void Engine::closeEverywhere(const std::filesystem::path& file) {
 // the same records and every change.
 void Engine::openTable(std::string_view baseName, std::string_view alias) {
     WorkArea& area = current();
-    const std::vector<std::string> problems = area.release();
-    reportWriteProblems(problems);
+    reportWriteProblems({area.release()});
     const std::string file = withExtension(baseName, ".dbf");
     const std::filesystem::path path = Table::pathOf(file);
     std::shared_ptr<Table> table = openTableOf(path);
     std::shared_ptr<Table> closed = takeLastClosed(path);
     if (!table) table = std::move(closed);
     if (!table) {
-        Table::Outcome opened = Table::open(files_, file);
-        if (!opened.table) {
-            reportFatal(opened.code, opened.problem, file);
+        if (const Status opened = Table::open(files_, file, table); !opened.ok()) {
+            reportFatal(opened.code(), opened.toString(), file);
         }
-        table = std::move(opened.table);
     }
     area.install(std::move(table), std::string(alias.empty() ? baseName : alias));
 }
@@ -168,13 +168,13 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
 void Engine::closeTable() {
     lastClosed_.reset();
     std::shared_ptr<Table> table = current().state_->table;
-    const std::vector<std::string> problems = current().release();
-    if (table && problems.empty() && table->fileOnDisk() && !openTableOf(table->path())) {
+    const Status written = current().release();
+    if (table && written.ok() && table->fileOnDisk() && !openTableOf(table->path())) {
         // Indexes are read from their files at a reopen, as after any open.
         table->forgetIndexes();
         lastClosed_ = std::move(table);
     }
-    reportWriteProblems(problems);
+    reportWriteProblems({written});
 }
 
 std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file) {
@@ -188,21 +188,18 @@ std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file)
 
 void Engine::closeAllTables() {
     lastClosed_.reset();
-    std::vector<std::string> problems;
-    for (const auto& area : areas_) {
-        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
-    }
-    reportWriteProblems(problems);
+    std::vector<Status> writes;
+    for (const auto& area : areas_) writes.push_back(area->release());
+    reportWriteProblems(writes);
 }
 
 void Engine::flushAll() {
-    std::vector<std::string> problems;
+    std::vector<Status> writes;
     for (const auto& area : areas_) {
         const std::shared_ptr<Table>& table = area->state_->table;
-        if (!table) continue;
-        for (std::string& problem : table->writePending(today())) problems.push_back(std::move(problem));
+        if (table) writes.push_back(table->writePending(today()));
     }
-    reportWriteProblems(problems);
+    reportWriteProblems(writes);
 }
 
 void Engine::createStructureTable(std::string_view baseName) {
@@ -213,11 +210,9 @@ void Engine::createTableFrom(std::string_view newBaseName, std::string_view stru
     const std::string structureFile = withExtension(structureBaseName, ".dbf");
     std::shared_ptr<Table> structure = openTableOf(Table::pathOf(structureFile));
     if (!structure) {
-        Table::Outcome opened = Table::open(files_, structureFile);
-        if (!opened.table) {
-            reportFatal(opened.code, opened.problem, structureFile);
+        if (const Status opened = Table::open(files_, structureFile, structure); !opened.ok()) {
+            reportFatal(opened.code(), opened.toString(), structureFile);
         }
-        structure = std::move(opened.table);
     }
     createTable(newBaseName, structureFields(*structure, withExtension(newBaseName, ".dbf")));
 }
@@ -252,8 +247,8 @@ std::vector<FieldSpec> Engine::structureFields(const Table& structure, const std
             wholeOrInvalid(columns[3].numeric ? structure.number(r, columns[3]).value : -1),
         });
     }
-    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
-        reportFatal(ErrorCode::BadArgument, from + ": " + problem, newFile);
+    if (const Status checked = dbf::checkNewFields(fields); !checked.ok()) {
+        reportFatal(checked.code(), from + ": " + checked.toString(), newFile);
     }
     return fields;
 }
@@ -264,14 +259,14 @@ std::vector<FieldSpec> Engine::structureFields(const Table& structure, const std
 void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>& fields) {
     const std::string file = withExtension(baseName, ".dbf");
     lastClosed_.reset();
-    reportWriteProblems(current().release());
+    reportWriteProblems({current().release()});
     closeEverywhere(Table::pathOf(file));
-    Table::Outcome created = Table::create(files_, file, fields, today());
-    if (!created.table) {
-        reportFatal(created.code, created.problem, file);
+    std::shared_ptr<Table> table;
+    if (const Status created = Table::create(files_, file, fields, today(), table); !created.ok()) {
+        reportFatal(created.code(), created.toString(), file);
     }
-    created_.insert(created.table->path());
-    current().install(std::move(created.table), std::string(baseName));
+    created_.insert(table->path());
+    current().install(std::move(table), std::string(baseName));
 }
 
 void Engine::dropChangesToEarlierFiles() {

@@ -128,8 +128,8 @@ private:
     void install(std::shared_ptr<Table> table, std::string alias);
     void useIndex(std::shared_ptr<TableIndex> index);
     // Empties the area after writing its table's pending changes; gives
-    // the texts of the writes that failed.
-    std::vector<std::string> release();
+    // how the writes went.
+    Status release();
     std::shared_ptr<TableIndex> loadIndex(std::string_view name);
     std::string subject(const FieldRef& f) const;
     std::string where(const FieldRef& f) const;  // "field "X" of table "t.dbf""
@@ -207,7 +207,8 @@ private:
     friend class WorkArea;
     void reportRecoverable(ErrorCode code, std::string text, std::string subject);
     [[noreturn]] void reportFatal(ErrorCode code, std::string text, std::string subject);
-    void reportWriteProblems(const std::vector<std::string>& problems);
+    // Ends the run (CannotWriteTable) when any of the writes failed.
+    void reportWriteProblems(const std::vector<Status>& writes);
     // The table of the file if some area holds it open.
     std::shared_ptr<Table> openTableOf(const std::filesystem::path& file) const;
     // Empties every area that holds the file, writing its changes first.

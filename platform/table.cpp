@@ -16,6 +16,14 @@ namespace norvel {
 
 namespace {
 
+// One status for every write that failed, their texts joined by "; ".
+Status joinedWriteProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    std::string text = problems[0];
+    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
+    return Status::problem(ErrorCode::CannotWriteTable, std::move(text));
+}
+
 bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
 // Kinds stored as binary numbers, whose blank is zero bytes.
@@ -62,41 +70,46 @@ std::filesystem::path Table::pathOf(std::string_view fileName) {
 
 Table::~Table() = default;
 
-Table::Outcome Table::open(FileSystem& files, std::string_view fileName) {
+Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr<Table>& opened) {
+    opened.reset();
     const std::string name(fileName);
+    const auto cannotOpen = [&name](std::string_view why) {
+        return Status::problem(ErrorCode::CannotOpenTable,
+                               "cannot open table " + inQuotes(name) + ": " + std::string(why));
+    };
     std::error_code ignored;
     if (std::filesystem::is_directory(std::filesystem::path(name), ignored)) {
-        return {nullptr, ErrorCode::CannotOpenTable, "cannot open table " + inQuotes(name) + ": it is a folder"};
+        return cannotOpen("it is a folder");
     }
     const std::optional<FileIdentity> before = fileIdentity(name);
     std::string bytes;
     if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
-        return {nullptr, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(name) + ": " +
-                    (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason())};
+        return cannotOpen(read.errorNumber() == ENOENT ? std::string("no such file") : read.reason());
     }
-    dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) {
-        return {nullptr, ErrorCode::DamagedTable,
-                "table " + inQuotes(name) + " is damaged: " + reading.problem};
+    dbf::Layout layout;
+    if (const Status read = dbf::readLayout(bytes, layout); !read.ok()) {
+        return Status::problem(ErrorCode::DamagedTable,
+                               "table " + inQuotes(name) + " is damaged: " + read.toString());
     }
     std::shared_ptr<Table> table(new Table);
     table->files_ = &files;
     table->fileName_ = name;
     table->path_ = pathOf(name);
-    const dbf::Layout& layout = *reading.layout;
     // Known only when nothing changed the file while it was read.
     if (before && before == fileIdentity(name)) table->fileOnDisk_ = before;
     table->load(std::move(bytes), layout.headerLength, layout.recordCount, layout.fields);
-    return {std::move(table), ErrorCode::CannotOpenTable, {}};
+    opened = std::move(table);
+    return {};
 }
 
-Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
-                             const std::vector<FieldSpec>& fields, TableDate today) {
+Status Table::create(FileSystem& files, std::string_view fileName,
+                     const std::vector<FieldSpec>& fields, TableDate today,
+                     std::shared_ptr<Table>& created) {
+    created.reset();
     const std::string name(fileName);
-    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
-        return {nullptr, ErrorCode::BadArgument,
-                "cannot create table " + inQuotes(name) + ": " + problem};
+    if (const Status checked = dbf::checkNewFields(fields); !checked.ok()) {
+        return Status::problem(checked.code(),
+                               "cannot create table " + inQuotes(name) + ": " + checked.toString());
     }
     std::shared_ptr<Table> table(new Table);
     table->files_ = &files;
@@ -105,11 +118,12 @@ Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
     const std::string header = dbf::newHeader(fields, today);
     table->load(header, static_cast<int>(header.size()), 0, fields);
     if (const Status written = replaceFile(files, table->path_.string(), header); !written.ok()) {
-        return {nullptr, ErrorCode::CannotWriteTable,
-                "cannot create table " + inQuotes(name) + ": " + written.reason()};
+        return Status::problem(ErrorCode::CannotWriteTable,
+                               "cannot create table " + inQuotes(name) + ": " + written.reason());
     }
     table->fileOnDisk_ = fileIdentity(table->path_.string());
-    return {std::move(table), ErrorCode::CannotWriteTable, {}};
+    created = std::move(table);
+    return {};
 }
 
 // The file's bytes become the record buffer where they lie, so that a
@@ -303,7 +317,7 @@ void Table::dropPendingChanges() {
     for (auto& [name, index] : indexes_) index->fileStale = false;
 }
 
-std::vector<std::string> Table::writePending(TableDate today) {
+Status Table::writePending(TableDate today) {
     std::vector<std::string> problems;
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
@@ -316,11 +330,11 @@ std::vector<std::string> Table::writePending(TableDate today) {
     }
     for (auto& [name, index] : indexes_) {
         if (!index->inStep || !index->fileStale) continue;
-        if (std::string problem = index->writeFile(*this); !problem.empty()) {
-            problems.push_back(std::move(problem));
+        if (const Status written = index->writeFile(*this); !written.ok()) {
+            problems.push_back(written.toString());
         }
     }
-    return problems;
+    return joinedWriteProblems(problems);
 }
 
 // Always the whole file beside it, flushed and renamed over it: a write

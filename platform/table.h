@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number.h"
+#include "platform/status.h"
 
 namespace norvel {
 
@@ -81,22 +82,19 @@ enum class Stored {
 // change of their key fields.
 class Table : public std::enable_shared_from_this<Table> {
 public:
-    // The table, or the error that kept it from being read or written.
-    struct Outcome {
-        std::shared_ptr<Table> table;
-        ErrorCode code = ErrorCode::CannotOpenTable;
-        std::string problem;  // names the file and what is wrong
-    };
-
-    // Reads the whole file. A missing or unreadable file is CannotOpenTable;
-    // a layout that does not hold together is DamagedTable; the file is
-    // never changed by a failed open.
-    static Outcome open(FileSystem& files, std::string_view fileName);
+    // Reads the whole file into `opened`. A missing or unreadable file is
+    // CannotOpenTable; a layout that does not hold together is
+    // DamagedTable; the message names the file and what is wrong, `opened`
+    // is left empty and the file is never changed by a failed open.
+    static Status open(FileSystem& files, std::string_view fileName,
+                       std::shared_ptr<Table>& opened);
     // Writes a new, empty table (replacing any file of that name) through a
-    // temporary file. Fields that no table can have are BadArgument; a file
-    // that cannot be written is CannotWriteTable.
-    static Outcome create(FileSystem& files, std::string_view fileName,
-                          const std::vector<FieldSpec>& fields, TableDate today);
+    // temporary file, and gives it in `created`. Fields that no table can
+    // have are BadArgument; a file that cannot be written is
+    // CannotWriteTable; then `created` is left empty.
+    static Status create(FileSystem& files, std::string_view fileName,
+                         const std::vector<FieldSpec>& fields, TableDate today,
+                         std::shared_ptr<Table>& created);
     // The absolute path that identifies a table file.
     static std::filesystem::path pathOf(std::string_view fileName);
 
@@ -165,9 +163,10 @@ public:
     // Writes the file when anything changed since the last write, whole
     // through a temporary file: the date and count in the header, every
     // other header byte and the bytes after the records as they were. Then
-    // the index files whose order changed. Gives the texts of the writes
-    // that failed; a file that failed stays as it was.
-    std::vector<std::string> writePending(TableDate today);
+    // the index files whose order changed. A write that failed leaves its
+    // file as it was; the status (CannotWriteTable) names every one of
+    // them, their texts joined by "; ".
+    Status writePending(TableDate today);
 
 private:
     Table() = default;

@@ -72,13 +72,13 @@ void WorkArea::install(std::shared_ptr<Table> table, std::string alias) {
     s.recordNumber = s.table->recordCount() > 0 ? 1 : 0;
 }
 
-std::vector<std::string> WorkArea::release() {
+Status WorkArea::release() {
     State& s = *state_;
-    std::vector<std::string> problems;
-    if (s.table) problems = s.table->writePending(engine_->today());
+    Status written;
+    if (s.table) written = s.table->writePending(engine_->today());
     useIndex(nullptr);
     s = State{};
-    return problems;
+    return written;
 }
 
 // --- navigation ---

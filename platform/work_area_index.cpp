@@ -31,21 +31,21 @@ void WorkArea::createIndex(std::string_view name, const IndexKey& key) {
     requireTable();
     Table& table = *state_->table;
     const std::string file = withExtension(name, ".idx");
-    const KeyResolution resolution = resolveKey(table, key);
-    if (!resolution.key) {
-        reportFatal(resolution.code, "cannot create index " + inQuotes(file) + ": " + resolution.problem,
-                    file);
+    ResolvedKey resolved;
+    if (const Status resolution = resolveKey(table, key, resolved); !resolution.ok()) {
+        reportFatal(resolution.code(),
+                    "cannot create index " + inQuotes(file) + ": " + resolution.toString(), file);
     }
     std::shared_ptr<TableIndex> index = table.index(name);
     if (!index) {
         index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
         table.keepIndex(index);
     }
-    index->build(table, key, *resolution.key);
+    index->build(table, key, resolved);
     useIndex(index);
     moveTo(firstRecord(table, index.get()));
-    if (std::string problem = index->writeFile(table); !problem.empty()) {
-        reportFatal(ErrorCode::CannotWriteTable, problem, file);
+    if (const Status written = index->writeFile(table); !written.ok()) {
+        reportFatal(written.code(), written.toString(), file);
     }
 }
 
@@ -77,18 +77,18 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
         reportFatal(ErrorCode::DamagedTable,
                     "index " + inQuotes(file) + " is damaged: its key cannot be read", file);
     }
-    const KeyResolution resolution = resolveKey(table, *reading.key);
-    if (!resolution.key) {
-        reportFatal(resolution.code,
+    ResolvedKey resolved;
+    if (const Status resolution = resolveKey(table, *reading.key, resolved); !resolution.ok()) {
+        reportFatal(resolution.code(),
                     "index " + inQuotes(file) + " does not fit table " + inQuotes(table.fileName()) +
-                        ": " + resolution.problem,
+                        ": " + resolution.toString(),
                     file);
     }
     auto index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
     const bool sameTable = reading.tableName == table.path().filename().string();
     if (!sameTable || !reading.order ||
-        !index->adopt(table, *reading.key, *resolution.key, *reading.order)) {
-        index->build(table, *reading.key, *resolution.key);
+        !index->adopt(table, *reading.key, resolved, *reading.order)) {
+        index->build(table, *reading.key, resolved);
     }
     table.keepIndex(index);
     return index;
@@ -123,9 +123,9 @@ void WorkArea::packTable() {
     requireTable();
     Table& table = *state_->table;
     table.pack();
-    const std::vector<std::string> problems = table.writePending(engine_->today());
+    const Status written = table.writePending(engine_->today());
     moveTo(firstRecord(table, state_->order.get()));
-    engine_->reportWriteProblems(problems);
+    engine_->reportWriteProblems({written});
 }
 
 void WorkArea::forEachRecord(const std::function<void()>& action,
