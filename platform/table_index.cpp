@@ -180,16 +180,19 @@ Status resolveKey(const Table& table, const IndexKey& key, ResolvedKey& resolved
     return {};
 }
 
-IndexFileReading readIndexFile(std::string_view bytes) {
-    IndexFileReading reading;
+Status readIndexFile(std::string_view bytes, IndexFile& read) {
+    read = IndexFile{};
+    const Status unreadableKey = Status::problem(ErrorCode::DamagedTable, "its key cannot be read");
     const std::vector<std::string_view> lines = splitLines(bytes);
     if (lines.size() < 3 || lines[0] != kMagicLine || lines[1].substr(0, 6) != "table ") {
-        return reading;
+        return unreadableKey;
     }
-    reading.tableName = std::string(lines[1].substr(6));
-    reading.key = keyFromLine(lines[2]);
-    if (reading.key) reading.order = orderFromLines(lines);
-    return reading;
+    std::optional<IndexKey> key = keyFromLine(lines[2]);
+    if (!key) return unreadableKey;
+    read.key = std::move(*key);
+    read.tableName = std::string(lines[1].substr(6));
+    read.order = orderFromLines(lines);
+    return {};
 }
 
 TableIndex::TableIndex(std::string name, std::filesystem::path file)

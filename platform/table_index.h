@@ -41,13 +41,16 @@ struct ResolvedKey {
 // message naming the field and the table.
 Status resolveKey(const Table& table, const IndexKey& key, ResolvedKey& resolved);
 
-// What an index file holds, as far as it could be read.
-struct IndexFileReading {
-    std::optional<IndexKey> key;            // empty: the key cannot be read
-    std::string tableName;                  // file name of the indexed table
+// What an index file holds.
+struct IndexFile {
+    IndexKey key;
+    std::string tableName;                   // file name of the indexed table
     std::optional<std::vector<long>> order;  // record numbers, when readable
 };
-IndexFileReading readIndexFile(std::string_view bytes);
+// The index file read from its bytes; DamagedTable when its key cannot be
+// read (the message says so, for the caller to name the file). An order
+// that cannot be read is left empty: the key gives it anew.
+Status readIndexFile(std::string_view bytes, IndexFile& read);
 
 // An order of a table's records: keys ascending (texts as unsigned bytes),
 // equal keys by ascending record number. Positions run from 0 to size()-1.

@@ -72,13 +72,12 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
                         (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason()),
                     file);
     }
-    const IndexFileReading reading = readIndexFile(bytes);
-    if (!reading.key) {
-        reportFatal(ErrorCode::DamagedTable,
-                    "index " + inQuotes(file) + " is damaged: its key cannot be read", file);
+    IndexFile reading;
+    if (const Status read = readIndexFile(bytes, reading); !read.ok()) {
+        reportFatal(read.code(), "index " + inQuotes(file) + " is damaged: " + read.toString(), file);
     }
     ResolvedKey resolved;
-    if (const Status resolution = resolveKey(table, *reading.key, resolved); !resolution.ok()) {
+    if (const Status resolution = resolveKey(table, reading.key, resolved); !resolution.ok()) {
         reportFatal(resolution.code(),
                     "index " + inQuotes(file) + " does not fit table " + inQuotes(table.fileName()) +
                         ": " + resolution.toString(),
@@ -87,8 +86,8 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     auto index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
     const bool sameTable = reading.tableName == table.path().filename().string();
     if (!sameTable || !reading.order ||
-        !index->adopt(table, *reading.key, resolved, *reading.order)) {
-        index->build(table, *reading.key, resolved);
+        !index->adopt(table, reading.key, resolved, *reading.order)) {
+        index->build(table, reading.key, resolved);
     }
     table.keepIndex(index);
     return index;

@@ -16,7 +16,7 @@
 int main() {
     // Before anything is opened: a closed standard stream must not lend its
     // number to a table or a text output.
-    if (!norvel::holdStandardDescriptors()) return norvel::kEnded;
+    if (!norvel::holdStandardDescriptors().ok()) return norvel::kEnded;
     // A console or error stream that nobody reads any more (a closed pipe)
     // loses what is written to it; it must not end the run before its
     // tables reach the disk.
