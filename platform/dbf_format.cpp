@@ -75,8 +75,7 @@ Status checkReadField(const FieldSpec& field, std::size_t position) {
     const std::string label = fieldLabel(position, field.name);
     if (!isKnownType(field.type)) return damaged(label + " has the unknown type " + typeText(field.type));
     if (field.width == 0) return damaged(label + " has the width 0");
-    const bool numeric = field.type == 'N' || field.type == 'F';
-    if (numeric && field.decimals > field.width) {
+    if (isNumericType(field.type) && field.decimals > field.width) {
         return damaged(label + " has more decimals (" + std::to_string(field.decimals) +
                        ") than its width (" + std::to_string(field.width) + ")");
     }

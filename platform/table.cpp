@@ -24,14 +24,14 @@ Status joinedWriteProblems(const std::vector<std::string>& problems) {
     return Status::problem(ErrorCode::CannotWriteTable, std::move(text));
 }
 
-bool isNumericType(char type) { return type == 'N' || type == 'F'; }
-
 // Kinds stored as binary numbers, whose blank is zero bytes.
 bool isBinaryType(char type) {
     return type == 'I' || type == 'O' || type == 'Y' || type == 'T' || type == '@' || type == '+';
 }
 
 }  // namespace
+
+bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
 bool isReadableType(char type) {
     return type == 'C' || isNumericType(type) || type == 'D' || type == 'L';

@@ -34,6 +34,8 @@ struct FieldSpec {
 // Whether the engine reads and sets values of fields of this type: C, N,
 // F, D and L.
 bool isReadableType(char type);
+// Whether fields of this type hold numbers: N and F.
+bool isNumericType(char type);
 // The kind of field a message names: "a character field", "a numeric
 // field", "a date field", "a logical field", "a memo field", or "a field of
 // type "I"".
