@@ -5,9 +5,21 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/text.h"
+
 namespace norvel::dbf {
 
 namespace {
+
+// A table file whose layout does not hold together.
+Status damaged(std::string problem) {
+    return Status::problem(ErrorCode::DamagedTable, std::move(problem));
+}
+
+// Fields that no new table can have.
+Status refused(std::string problem) {
+    return Status::problem(ErrorCode::BadArgument, std::move(problem));
+}
 
 unsigned byteAt(std::string_view bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]);
@@ -25,8 +37,6 @@ void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, in
         value >>= 8;
     }
 }
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string typeText(char type) {
     const auto code = static_cast<unsigned char>(type);
@@ -60,64 +70,61 @@ FieldSpec readDescriptor(std::string_view d) {
     return field;
 }
 
-std::string checkReadField(const FieldSpec& field, std::size_t position) {
-    if (field.name.empty()) return "field " + std::to_string(position + 1) + " has no name";
+Status checkReadField(const FieldSpec& field, std::size_t position) {
+    if (field.name.empty()) return damaged("field " + std::to_string(position + 1) + " has no name");
     const std::string label = fieldLabel(position, field.name);
-    if (!isKnownType(field.type)) return label + " has the unknown type " + typeText(field.type);
-    if (field.width == 0) return label + " has the width 0";
-    const bool numeric = field.type == 'N' || field.type == 'F';
-    if (numeric && field.decimals > field.width) {
-        return label + " has more decimals (" + std::to_string(field.decimals) +
-               ") than its width (" + std::to_string(field.width) + ")";
+    if (!isKnownType(field.type)) return damaged(label + " has the unknown type " + typeText(field.type));
+    if (field.width == 0) return damaged(label + " has the width 0");
+    if (isNumericType(field.type) && field.decimals > field.width) {
+        return damaged(label + " has more decimals (" + std::to_string(field.decimals) +
+                       ") than its width (" + std::to_string(field.width) + ")");
     }
     return {};
 }
 
-// The descriptors from byte 32 up to the end mark; a problem text when the
-// end mark is missing or a descriptor does not fit.
-std::string readDescriptors(std::string_view bytes, std::vector<FieldSpec>& fields) {
+// The descriptors from byte 32 up to the end mark; damaged when the end
+// mark is missing or a descriptor does not fit.
+Status readDescriptors(std::string_view bytes, std::vector<FieldSpec>& fields) {
     std::size_t at = kHeaderSize;
     while (true) {
         if (at < bytes.size() && bytes[at] == kDescriptorEnd) return {};
         if (at + kDescriptorSize > bytes.size() || fields.size() == kMaxFields) {
-            return "the field descriptors have no end mark (0x0D)";
+            return damaged("the field descriptors have no end mark (0x0D)");
         }
         FieldSpec field = readDescriptor(bytes.substr(at, kDescriptorSize));
-        if (std::string problem = checkReadField(field, fields.size()); !problem.empty()) {
-            return problem;
-        }
+        if (Status checked = checkReadField(field, fields.size()); !checked.ok()) return checked;
         fields.push_back(std::move(field));
         at += kDescriptorSize;
     }
 }
 
-std::string checkLengths(const Layout& layout, std::size_t fileSize) {
+Status checkLengths(const Layout& layout, std::size_t fileSize) {
     const std::size_t fieldCount = layout.fields.size();
-    if (fieldCount == 0) return "the table has no fields";
+    if (fieldCount == 0) return damaged("the table has no fields");
     const std::size_t neededHeader = kHeaderSize + kDescriptorSize * fieldCount + 1;
     if (static_cast<std::size_t>(layout.headerLength) < neededHeader) {
-        return "the header length " + std::to_string(layout.headerLength) + " does not fit its " +
-               std::to_string(fieldCount) + " fields (at least " + std::to_string(neededHeader) +
-               ")";
+        return damaged("the header length " + std::to_string(layout.headerLength) + " does not fit its " +
+                       std::to_string(fieldCount) + " fields (at least " + std::to_string(neededHeader) +
+                       ")");
     }
     long widths = 0;
     for (const FieldSpec& field : layout.fields) widths += field.width;
     if (layout.recordLength != widths + 1) {
-        return "the record length " + std::to_string(layout.recordLength) +
-               " does not match its fields (1 + " + std::to_string(widths) + " = " +
-               std::to_string(widths + 1) + ")";
+        return damaged("the record length " + std::to_string(layout.recordLength) +
+                       " does not match its fields (1 + " + std::to_string(widths) + " = " +
+                       std::to_string(widths + 1) + ")");
     }
     if (static_cast<std::size_t>(layout.headerLength) > fileSize) {
-        return "the header length " + std::to_string(layout.headerLength) +
-               " reaches past the end of the file (" + std::to_string(fileSize) + " bytes)";
+        return damaged("the header length " + std::to_string(layout.headerLength) +
+                       " reaches past the end of the file (" + std::to_string(fileSize) + " bytes)");
     }
     const std::uint64_t held =
         (fileSize - static_cast<std::size_t>(layout.headerLength)) /
         static_cast<std::uint64_t>(layout.recordLength);
     if (static_cast<std::uint64_t>(layout.recordCount) > held) {
-        return "the header says " + std::to_string(layout.recordCount) + " records of " +
-               std::to_string(layout.recordLength) + " bytes, but the file holds only " +
-               std::to_string(held) + " of them";
+        return damaged("the header says " + std::to_string(layout.recordCount) + " records of " +
+                       std::to_string(layout.recordLength) + " bytes, but the file holds only " +
+                       std::to_string(held) + " of them");
     }
     return {};
 }
@@ -126,84 +133,79 @@ bool isNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string checkName(const FieldSpec& field, std::size_t position) {
-    if (field.name.empty()) return "field " + std::to_string(position + 1) + " has no name";
+Status checkName(const FieldSpec& field, std::size_t position) {
+    if (field.name.empty()) return refused("field " + std::to_string(position + 1) + " has no name");
     const std::string label = fieldLabel(position, field.name);
     if (field.name.size() > static_cast<std::size_t>(kMaxNameLength)) {
-        return label + ": a name has at most 10 characters";
+        return refused(label + ": a name has at most 10 characters");
     }
     const bool wellFormed = field.name[0] >= 'A' && field.name[0] <= 'Z' &&
                             std::all_of(field.name.begin(), field.name.end(), isNameCharacter);
     if (!wellFormed) {
-        return label + ": a name is a letter followed by letters, digits or \"_\"";
+        return refused(label + ": a name is a letter followed by letters, digits or \"_\"");
     }
     return {};
 }
 
-std::string checkWidth(const FieldSpec& field, std::size_t position) {
+Status checkWidth(const FieldSpec& field, std::size_t position) {
     const std::string label = fieldLabel(position, field.name);
     const std::string widthText = std::to_string(field.width);
     const std::string decimalsText = std::to_string(field.decimals);
     if (field.type == 'C') {
         if (field.width < 1 || field.width > kMaxTextWidth) {
-            return label + ": width " + widthText + " (a text field takes 1 to 254)";
+            return refused(label + ": width " + widthText + " (a text field takes 1 to 254)");
         }
         if (field.decimals != 0) {
-            return label + ": " + decimalsText + " decimals for a text field";
+            return refused(label + ": " + decimalsText + " decimals for a text field");
         }
         return {};
     }
     if (field.type != 'N') {
-        return label + ": unknown type " + typeText(field.type) + " (C or N)";
+        return refused(label + ": unknown type " + typeText(field.type) + " (C or N)");
     }
     if (field.width < 1 || field.width > kMaxNumberWidth) {
-        return label + ": width " + widthText + " (a numeric field takes 1 to 20)";
+        return refused(label + ": width " + widthText + " (a numeric field takes 1 to 20)");
     }
     // A number with decimals needs a point and a digit before it.
     if (field.decimals < 0 || field.decimals > 15 ||
         (field.decimals > 0 && field.decimals > field.width - 2)) {
-        return label + ": " + decimalsText + " decimals do not fit the width " + widthText;
+        return refused(label + ": " + decimalsText + " decimals do not fit the width " + widthText);
     }
     return {};
 }
 
 }  // namespace
 
-LayoutReading readLayout(std::string_view bytes) {
+Status readLayout(std::string_view bytes, Layout& layout) {
+    layout = Layout{};
     if (bytes.size() < kHeaderSize) {
-        return {std::nullopt, "the file has " + std::to_string(bytes.size()) +
-                                  " bytes, fewer than the 32 of a table header"};
+        return damaged("the file has " + std::to_string(bytes.size()) +
+                               " bytes, fewer than the 32 of a table header");
     }
-    Layout layout;
     layout.recordCount = static_cast<long>(littleEndian(bytes, 4, 4));
     layout.headerLength = static_cast<int>(littleEndian(bytes, 8, 2));
     layout.recordLength = static_cast<int>(littleEndian(bytes, 10, 2));
-    if (std::string problem = readDescriptors(bytes, layout.fields); !problem.empty()) {
-        return {std::nullopt, std::move(problem)};
-    }
-    if (std::string problem = checkLengths(layout, bytes.size()); !problem.empty()) {
-        return {std::nullopt, std::move(problem)};
-    }
-    return {std::move(layout), {}};
+    if (Status read = readDescriptors(bytes, layout.fields); !read.ok()) return read;
+    return checkLengths(layout, bytes.size());
 }
 
-std::string checkNewFields(const std::vector<FieldSpec>& fields) {
-    if (fields.empty()) return "no fields are given";
+Status checkNewFields(const std::vector<FieldSpec>& fields) {
+    if (fields.empty()) return refused("no fields are given");
     if (fields.size() > static_cast<std::size_t>(kMaxFields)) {
-        return std::to_string(fields.size()) + " fields, more than 2046";
+        return refused(std::to_string(fields.size()) + " fields, more than 2046");
     }
     std::set<std::string> names;
     long recordLength = 1;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (std::string problem = checkName(fields[i], i); !problem.empty()) return problem;
-        if (std::string problem = checkWidth(fields[i], i); !problem.empty()) return problem;
+        if (Status checked = checkName(fields[i], i); !checked.ok()) return checked;
+        if (Status checked = checkWidth(fields[i], i); !checked.ok()) return checked;
         if (!names.insert(fields[i].name).second) {
-            return fieldLabel(i, fields[i].name) + ": the name is given twice";
+            return refused(fieldLabel(i, fields[i].name) + ": the name is given twice");
         }
         recordLength += fields[i].width;
     }
     if (recordLength > kMaxRecordLength) {
-        return "a record of " + std::to_string(recordLength) + " bytes, more than 65535";
+        return refused("a record of " + std::to_string(recordLength) + " bytes, more than 65535");
     }
     return {};
 }

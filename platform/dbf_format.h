@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
 #include "platform/table.h"
 
 namespace norvel::dbf {
@@ -33,19 +33,17 @@ struct Layout {
 };
 
 // The layout read from a file's bytes, or what keeps it from holding
-// together (short file, missing end mark, a field type of no dBase table,
-// lengths that do not fit the descriptors, fewer record bytes than the
-// count needs). Fields of types the engine does not read are part of the
-// layout like any other.
-struct LayoutReading {
-    std::optional<Layout> layout;
-    std::string problem;
-};
-LayoutReading readLayout(std::string_view fileBytes);
+// together (DamagedTable: short file, missing end mark, a field type of no
+// dBase table, lengths that do not fit the descriptors, fewer record bytes
+// than the count needs); the message says what, for the caller to name the
+// file. Fields of types the engine does not read are part of the layout
+// like any other.
+Status readLayout(std::string_view fileBytes, Layout& layout);
 
-// What is wrong with these fields for a new table, or an empty text. Names
-// must be upper case already.
-std::string checkNewFields(const std::vector<FieldSpec>& fields);
+// Ok, or what is wrong with these fields for a new table (BadArgument); the
+// message says what, for the caller to name the table. Names must be upper
+// case already.
+Status checkNewFields(const std::vector<FieldSpec>& fields);
 
 // The header of a new, empty table with these fields: version 3, language
 // driver 0x03 (Windows ANSI), descriptors and end mark.

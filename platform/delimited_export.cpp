@@ -5,23 +5,13 @@
 
 #include "platform/files.h"
 #include "platform/number.h"
+#include "platform/text.h"
 
 namespace norvel {
 
 namespace {
 
 constexpr std::size_t kFlushSize = 64 * 1024;
-
-std::string_view withoutBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string_view withoutTrailingBlanks(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
 
 std::vector<FieldRef> allFields(const WorkArea& area) {
     std::vector<FieldRef> fields;
@@ -39,10 +29,10 @@ void appendRecord(const WorkArea& area, const std::vector<FieldRef>& fields, std
         if (!first) out += ',';
         first = false;
         if (field.numeric) {
-            out += withoutBlanks(formatNumber(area.number(field)));
+            out += trim(formatNumber(area.number(field)));
         } else {
             out += '"';
-            out += withoutTrailingBlanks(area.text(field));
+            out += trimRight(area.text(field));
             out += '"';
         }
     }

@@ -3,13 +3,13 @@
 #include "platform/delimited_import.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/import_lines.h"
+#include "platform/number.h"
 
 namespace norvel {
 
@@ -63,36 +63,13 @@ private:
     bool more_;
 };
 
-// The number a column begins with after its leading blanks: an optional
-// sign, digits, a point and digits, at least one digit; 0 otherwise.
-double leadingDecimal(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    const std::size_t start = i;
-    const auto skipDigits = [&] {
-        const std::size_t first = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        return i > first;
-    };
-    bool digits = skipDigits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        digits = skipDigits() || digits;
-    }
-    if (!digits) return 0.0;
-    double value = 0.0;
-    std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
-    return negative ? -value : value;
-}
-
 // Stores the number of the column's first `width` bytes, unless it is too
 // wide for the field: this import reports no overflow, so the field stays
 // blank then.
 void storeNumber(WorkArea& area, const FieldRef& field, std::string_view raw) {
-    const Number value{leadingDecimal(raw.substr(0, static_cast<std::size_t>(field.width))),
-                       kNoWidth, field.decimals};
+    const Number value{
+        parseNumber(raw.substr(0, static_cast<std::size_t>(field.width)), NumberForm::Decimal).value,
+        kNoWidth, field.decimals};
     const std::string text = formatNumber(value, field.width, field.decimals);
     if (text.find('*') == std::string::npos) area.setNumber(field, value);
 }

@@ -6,26 +6,12 @@
 #include <ctime>
 
 #include "platform/dbf_format.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string trimmedBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // A width or count of decimals read from a structure record; values that
 // are no whole number of a sensible size become -1, which no field takes.
@@ -54,7 +40,7 @@ TableDate systemDate() {
 }
 
 Engine::Engine(ErrorReporter& errors, Clock clock, FileSystem& files)
-    : errors_(errors), clock_(std::move(clock)), files_(files), placeholder_(Table::detached()) {
+    : errors_(errors), clock_(std::move(clock)), files_(files) {
     for (int number = 1; number <= kAreaCount; ++number) {
         areas_.push_back(std::unique_ptr<WorkArea>(new WorkArea(*this, number)));
     }
@@ -73,7 +59,7 @@ Engine::~Engine() {
 
 void Engine::setDecimals(int decimals) {
     if (decimals < 0 || decimals > 15) {
-        report(ErrorCode::BadArgument, Severity::Recoverable,
+        reportRecoverable(ErrorCode::BadArgument,
                "the decimals setting takes 0 to 15, not " + std::to_string(decimals) +
                    "; it stays " + std::to_string(decimals_),
                "decimals setting");
@@ -86,7 +72,7 @@ int Engine::decimals() const { return decimals_; }
 
 void Engine::setShowDeleted(bool shown) {
     if (!shown) {
-        report(ErrorCode::BadArgument, Severity::Recoverable,
+        reportRecoverable(ErrorCode::BadArgument,
                "records marked deleted cannot be hidden; they stay visible", "show deleted");
     }
 }
@@ -97,9 +83,8 @@ bool Engine::showDeleted() const { return showDeleted_; }
 
 void Engine::selectArea(int number) {
     if (number < 1 || number > kAreaCount) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
-        return;
+        reportFatal(ErrorCode::BadArgument,
+                    "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
     }
     selected_ = number;
 }
@@ -108,9 +93,8 @@ int Engine::selectedArea() const { return selected_; }
 
 WorkArea& Engine::area(int number) {
     if (number < 1 || number > kAreaCount) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
-        return current();
+        reportFatal(ErrorCode::BadArgument,
+                    "there is no work area " + std::to_string(number) + " (1 to 10)", "work area");
     }
     return *areas_[number - 1];
 }
@@ -123,17 +107,24 @@ FileSystem& Engine::files() { return files_; }
 
 TableDate Engine::today() const { return clock_ ? clock_() : systemDate(); }
 
-void Engine::report(ErrorCode code, Severity severity, std::string text, std::string subject) {
-    errors_.report(RunError{code, std::move(text), severity, std::move(subject)});
+void Engine::reportRecoverable(ErrorCode code, std::string text, std::string subject) {
+    errors_.report(RunError{code, std::move(text), Severity::Recoverable, std::move(subject)});
+}
+
+void Engine::reportFatal(ErrorCode code, std::string text, std::string subject) {
+    norvel::reportFatal(errors_, code, std::move(text), std::move(subject));
 }
 
 // One report for all of them: the report ends the run, so a second one
 // would never be shown.
-void Engine::reportWriteProblems(const std::vector<std::string>& problems) {
-    if (problems.empty()) return;
-    std::string text = problems[0];
-    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
-    report(ErrorCode::CannotWriteTable, Severity::Fatal, text, text);
+void Engine::reportWriteProblems(const std::vector<Status>& writes) {
+    std::string text;
+    for (const Status& written : writes) {
+        if (written.ok()) continue;
+        if (!text.empty()) text += "; ";
+        text += written.toString();
+    }
+    if (!text.empty()) reportFatal(ErrorCode::CannotWriteTable, text, text);
 }
 
 std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {
@@ -145,13 +136,13 @@ std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) co
 }
 
 void Engine::closeEverywhere(const std::filesystem::path& file) {
-    std::vector<std::string> problems;
+    std::vector<Status> writes;
     for (const auto& area : areas_) {
         const std::shared_ptr<Table>& table = area->state_->table;
         if (!table || table->path() != file) continue;
-        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
+        writes.push_back(area->release());
     }
-    reportWriteProblems(problems);
+    reportWriteProblems(writes);
 }
 
 // --- tables ---
@@ -160,20 +151,16 @@ void Engine::closeEverywhere(const std::filesystem::path& file) {
 // the same records and every change.
 void Engine::openTable(std::string_view baseName, std::string_view alias) {
     WorkArea& area = current();
-    const std::vector<std::string> problems = area.release();
-    reportWriteProblems(problems);
+    reportWriteProblems({area.release()});
     const std::string file = withExtension(baseName, ".dbf");
     const std::filesystem::path path = Table::pathOf(file);
     std::shared_ptr<Table> table = openTableOf(path);
     std::shared_ptr<Table> closed = takeLastClosed(path);
     if (!table) table = std::move(closed);
     if (!table) {
-        Table::Outcome opened = Table::open(files_, file);
-        if (!opened.table) {
-            report(opened.code, Severity::Fatal, opened.problem, file);
-            return;
+        if (const Status opened = Table::open(files_, file, table); !opened.ok()) {
+            reportFatal(opened.code(), opened.toString(), file);
         }
-        table = std::move(opened.table);
     }
     area.install(std::move(table), std::string(alias.empty() ? baseName : alias));
 }
@@ -181,13 +168,13 @@ void Engine::openTable(std::string_view baseName, std::string_view alias) {
 void Engine::closeTable() {
     lastClosed_.reset();
     std::shared_ptr<Table> table = current().state_->table;
-    const std::vector<std::string> problems = current().release();
-    if (table && problems.empty() && table->fileOnDisk() && !openTableOf(table->path())) {
+    const Status written = current().release();
+    if (table && written.ok() && table->fileOnDisk() && !openTableOf(table->path())) {
         // Indexes are read from their files at a reopen, as after any open.
         table->forgetIndexes();
         lastClosed_ = std::move(table);
     }
-    reportWriteProblems(problems);
+    reportWriteProblems({written});
 }
 
 std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file) {
@@ -201,21 +188,18 @@ std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file)
 
 void Engine::closeAllTables() {
     lastClosed_.reset();
-    std::vector<std::string> problems;
-    for (const auto& area : areas_) {
-        for (std::string& problem : area->release()) problems.push_back(std::move(problem));
-    }
-    reportWriteProblems(problems);
+    std::vector<Status> writes;
+    for (const auto& area : areas_) writes.push_back(area->release());
+    reportWriteProblems(writes);
 }
 
 void Engine::flushAll() {
-    std::vector<std::string> problems;
+    std::vector<Status> writes;
     for (const auto& area : areas_) {
         const std::shared_ptr<Table>& table = area->state_->table;
-        if (!table) continue;
-        for (std::string& problem : table->writePending(today())) problems.push_back(std::move(problem));
+        if (table) writes.push_back(table->writePending(today()));
     }
-    reportWriteProblems(problems);
+    reportWriteProblems(writes);
 }
 
 void Engine::createStructureTable(std::string_view baseName) {
@@ -226,54 +210,45 @@ void Engine::createTableFrom(std::string_view newBaseName, std::string_view stru
     const std::string structureFile = withExtension(structureBaseName, ".dbf");
     std::shared_ptr<Table> structure = openTableOf(Table::pathOf(structureFile));
     if (!structure) {
-        Table::Outcome opened = Table::open(files_, structureFile);
-        if (!opened.table) {
-            report(opened.code, Severity::Fatal, opened.problem, structureFile);
-            return;
+        if (const Status opened = Table::open(files_, structureFile, structure); !opened.ok()) {
+            reportFatal(opened.code(), opened.toString(), structureFile);
         }
-        structure = std::move(opened.table);
     }
-    const std::optional<std::vector<FieldSpec>> fields =
-        structureFields(*structure, withExtension(newBaseName, ".dbf"));
-    if (fields) createTable(newBaseName, *fields);
+    createTable(newBaseName, structureFields(*structure, withExtension(newBaseName, ".dbf")));
 }
 
 // One field per structure record, in record order (marked records too):
 // the name upper-cased, the type letter in either case, blank decimals 0.
-std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& structure,
-                                                              const std::string& newFile) {
+std::vector<FieldSpec> Engine::structureFields(const Table& structure, const std::string& newFile) {
     const std::string from =
         "cannot create table " + inQuotes(newFile) + " from " + inQuotes(structure.fileName());
     std::vector<FieldRef> columns;
     for (const FieldSpec& column : structureTableFields()) {
         const std::optional<FieldRef> found = structure.findField(column.name);
         if (!found) {
-            report(ErrorCode::NoSuchField, Severity::Fatal,
-                   from + ": it has no field " + inQuotes(column.name), structure.fileName());
-            return std::nullopt;
+            reportFatal(ErrorCode::NoSuchField, from + ": it has no field " + inQuotes(column.name),
+                        structure.fileName());
         }
         if (!found->readable()) {
-            report(ErrorCode::BadArgument, Severity::Fatal,
-                   from + ": its field " + inQuotes(column.name) + " is " +
-                       fieldKindText(found->type),
-                   structure.fileName());
-            return std::nullopt;
+            reportFatal(ErrorCode::BadArgument,
+                        from + ": its field " + inQuotes(column.name) + " is " +
+                            fieldKindText(found->type),
+                        structure.fileName());
         }
         columns.push_back(*found);
     }
     std::vector<FieldSpec> fields;
     for (long r = 1; r <= structure.recordCount(); ++r) {
-        const std::string type = trimmedBlanks(structure.text(r, columns[1]));
+        const std::string_view type = trim(structure.text(r, columns[1]));
         fields.push_back(FieldSpec{
-            upperCase(trimmedBlanks(structure.text(r, columns[0]))),
+            upperCase(trim(structure.text(r, columns[0]))),
             type.empty() ? ' ' : upperCase(type.substr(0, 1))[0],
             wholeOrInvalid(columns[2].numeric ? structure.number(r, columns[2]).value : -1),
             wholeOrInvalid(columns[3].numeric ? structure.number(r, columns[3]).value : -1),
         });
     }
-    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
-        report(ErrorCode::BadArgument, Severity::Fatal, from + ": " + problem, newFile);
-        return std::nullopt;
+    if (const Status checked = dbf::checkNewFields(fields); !checked.ok()) {
+        reportFatal(checked.code(), from + ": " + checked.toString(), newFile);
     }
     return fields;
 }
@@ -284,15 +259,14 @@ std::optional<std::vector<FieldSpec>> Engine::structureFields(const Table& struc
 void Engine::createTable(std::string_view baseName, const std::vector<FieldSpec>& fields) {
     const std::string file = withExtension(baseName, ".dbf");
     lastClosed_.reset();
-    reportWriteProblems(current().release());
+    reportWriteProblems({current().release()});
     closeEverywhere(Table::pathOf(file));
-    Table::Outcome created = Table::create(files_, file, fields, today());
-    if (!created.table) {
-        report(created.code, Severity::Fatal, created.problem, file);
-        return;
+    std::shared_ptr<Table> table;
+    if (const Status created = Table::create(files_, file, fields, today(), table); !created.ok()) {
+        reportFatal(created.code(), created.toString(), file);
     }
-    created_.insert(created.table->path());
-    current().install(std::move(created.table), std::string(baseName));
+    created_.insert(table->path());
+    current().install(std::move(table), std::string(baseName));
 }
 
 void Engine::dropChangesToEarlierFiles() {

@@ -28,7 +28,7 @@ class WorkArea {
 public:
     bool hasTable() const;
     const std::string& alias() const;
-    Table& table();  // reports NoTableInArea when empty
+    Table& table();  // an empty area is fatal (NoTableInArea)
     FileSystem& files() const;  // the engine's
     ErrorReporter& errors() const;  // the engine's
 
@@ -52,8 +52,7 @@ public:
     // severity; an empty optional comes back only when the run goes on.
     std::optional<FieldRef> field(std::string_view name,
                                   Severity severity = Severity::Fatal) const;
-    // Fatal when missing; when the run goes on, the reference names no field
-    // and reads as empty text and 0 without a further report.
+    // A missing field is fatal: the run ends.
     FieldRef requireField(std::string_view name) const;
 
     // A field the engine does not read (FieldRef::readable) is a reported
@@ -111,13 +110,15 @@ private:
     struct State;
     explicit WorkArea(Engine& engine, int number);
 
-    // Reports NoTableInArea (Fatal) when the area is empty.
-    bool ready() const;
-    // Reports a reference that is no field of the table (BadArgument); a
-    // reference left empty by a reported missing name gives false silently.
-    bool usable(const FieldRef& f) const;
+    // Ends the run (NoTableInArea) when the area is empty.
+    void requireTable() const;
+    // Ends the run (BadArgument) on a reference that is no field of the
+    // table, or when the area is empty.
+    void requireUsable(const FieldRef& f) const;
+    // Of either severity: returns only when the error is recoverable.
     void report(ErrorCode code, Severity severity, std::string text,
                 std::string subject) const;
+    [[noreturn]] void reportFatal(ErrorCode code, std::string text, std::string subject) const;
     void reportStore(Stored outcome, const FieldRef& f, std::string_view value, bool numberGiven);
     // Puts the pointer on the record (0: the end) and moves the related
     // areas with it.
@@ -127,8 +128,8 @@ private:
     void install(std::shared_ptr<Table> table, std::string alias);
     void useIndex(std::shared_ptr<TableIndex> index);
     // Empties the area after writing its table's pending changes; gives
-    // the texts of the writes that failed.
-    std::vector<std::string> release();
+    // how the writes went.
+    Status release();
     std::shared_ptr<TableIndex> loadIndex(std::string_view name);
     std::string subject(const FieldRef& f) const;
     std::string where(const FieldRef& f) const;  // "field "X" of table "t.dbf""
@@ -204,15 +205,17 @@ public:
 
 private:
     friend class WorkArea;
-    void report(ErrorCode code, Severity severity, std::string text, std::string subject);
-    void reportWriteProblems(const std::vector<std::string>& problems);
+    void reportRecoverable(ErrorCode code, std::string text, std::string subject);
+    [[noreturn]] void reportFatal(ErrorCode code, std::string text, std::string subject);
+    // Ends the run (CannotWriteTable) when any of the writes failed.
+    void reportWriteProblems(const std::vector<Status>& writes);
     // The table of the file if some area holds it open.
     std::shared_ptr<Table> openTableOf(const std::filesystem::path& file) const;
     // Empties every area that holds the file, writing its changes first.
     void closeEverywhere(const std::filesystem::path& file);
     void createTable(std::string_view baseName, const std::vector<FieldSpec>& fields);
-    std::optional<std::vector<FieldSpec>> structureFields(const Table& structure,
-                                                          const std::string& newFile);
+    // Ends the run when the structure table gives no fields a table can have.
+    std::vector<FieldSpec> structureFields(const Table& structure, const std::string& newFile);
     // The table closed last, if it is the file's and the file is unchanged
     // since; either way the engine keeps it no longer.
     std::shared_ptr<Table> takeLastClosed(const std::filesystem::path& file);
@@ -229,7 +232,6 @@ private:
     bool showDeleted_ = true;
     int selected_ = 1;
     std::vector<std::unique_ptr<WorkArea>> areas_;
-    std::shared_ptr<Table> placeholder_;  // what table() gives for an empty area
 };
 
 }  // namespace norvel

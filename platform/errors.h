@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace norvel {
 
@@ -50,5 +51,15 @@ public:
     // Called once at the end of the process: prints what was summarised.
     virtual void finish() {}
 };
+
+// Reports a fatal error and ends the run: it never returns. A reporter
+// that returned from a fatal report is overruled, so no code after a
+// fatal error ever runs.
+[[noreturn]] inline void reportFatal(ErrorReporter& reporter, ErrorCode code, std::string text,
+                                     std::string subject) {
+    RunError error{code, std::move(text), Severity::Fatal, std::move(subject)};
+    reporter.report(error);
+    throw RunEnded{std::move(error)};
+}
 
 }  // namespace norvel

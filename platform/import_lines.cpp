@@ -72,8 +72,7 @@ std::vector<FieldRef> fieldsInOrder(const WorkArea& area) {
 
 void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFill& fill,
                          const LineKept& kept) {
-    area.table();  // an area without a table is reported there
-    if (!area.hasTable()) return;
+    area.table();  // an area without a table ends the run there
     const std::vector<FieldRef> fields = fieldsInOrder(area);
     std::size_t bufferSize = 1024;
     for (const FieldRef& field : fields) bufferSize += static_cast<std::size_t>(field.width) + 2;
@@ -82,11 +81,9 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
     if (!reader.opened().ok() && reader.opened().errorNumber() != ENOENT) {
         // A missing file adds nothing; one that is there but cannot be read
         // would otherwise pass for a file without lines.
-        area.errors().report(RunError{ErrorCode::CannotReadFile,
-                                      "cannot import \"" + std::string(fileName) + "\": " +
-                                          reader.opened().reason(),
-                                      Severity::Fatal, std::string(fileName)});
-        return;
+        reportFatal(area.errors(), ErrorCode::CannotReadFile,
+                    "cannot import \"" + std::string(fileName) + "\": " + reader.opened().reason(),
+                    std::string(fileName));
     }
     // The lines are counted first, so that the records are made room for
     // once instead of growing (and being moved) while they are appended.

@@ -232,9 +232,10 @@ std::string formatNumber(const Number& n, int width, int decimals) {
     return rightAligned(std::move(text), width);
 }
 
-Number parseNumber(std::string_view text) {
+Number parseNumber(std::string_view text, NumberForm form) {
+    const bool scientific = form == NumberForm::Scientific;
     std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || (scientific && text[pos] == '\t'))) ++pos;
 
     std::string number;  // the accepted text, in the form from_chars reads
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -255,12 +256,13 @@ Number parseNumber(std::string_view text) {
         decimals = static_cast<int>(std::min<std::size_t>(after, kMaxDecimals));
     }
     if (digits == 0) return Number{0.0, kNoWidth, 0};
-    const bool hasExponent = pos < text.size() && (text[pos] == 'e' || text[pos] == 'E');
+    const bool hasExponent =
+        scientific && pos < text.size() && (text[pos] == 'e' || text[pos] == 'E');
     if (!hasExponent && digits <= 15) return Number{exactlyRead(number, decimals), kNoWidth, decimals};
 
     // An exponent counts only with at least one digit: "1e" and "1e+" read 1.
     std::size_t exponentPos = pos;
-    if (exponentPos < text.size() && (text[exponentPos] == 'e' || text[exponentPos] == 'E')) {
+    if (hasExponent) {
         ++exponentPos;
         std::string sign;
         if (exponentPos < text.size() && (text[exponentPos] == '+' || text[exponentPos] == '-')) {

@@ -49,9 +49,19 @@ std::string formatNumber(const Number& n);
 // replaced by `width` asterisks when the text does not fit.
 std::string formatNumber(const Number& n, int width, int decimals);
 
-// The number a text begins with: leading blanks and tabs skipped, then sign,
-// digits, point, digits and an optional exponent; the rest is ignored. A text
-// without digits gives 0. Decimals: the digits after the point.
-Number parseNumber(std::string_view text);
+// What the number at the start of a text may look like.
+enum class NumberForm {
+    // Leading blanks and tabs skipped, then sign, digits, point, digits and
+    // an optional exponent ("e" or "E", sign, at least one digit).
+    Scientific,
+    // Leading blanks (not tabs) skipped, then sign, digits, point and
+    // digits: an "e" ends the number.
+    Decimal,
+};
+
+// The number a text begins with, in the given form; the rest is ignored. A
+// text without digits gives 0, as does a number too large or too small for
+// a double. Decimals: the digits after the point.
+Number parseNumber(std::string_view text, NumberForm form = NumberForm::Scientific);
 
 }  // namespace norvel

@@ -1,6 +1,7 @@
 #include "platform/status.h"
 
 #include <cstring>
+#include <utility>
 
 namespace norvel {
 
@@ -10,6 +11,14 @@ Status Status::failure(int errorNumber, std::string_view action, std::string_vie
     status.errorNumber_ = errorNumber;
     status.action_ = action;
     status.subject_ = subject;
+    return status;
+}
+
+Status Status::problem(ErrorCode code, std::string message) {
+    Status status;
+    status.failed_ = true;
+    status.code_ = code;
+    status.message_ = std::move(message);
     return status;
 }
 
@@ -23,6 +32,7 @@ std::string Status::reason() const {
 
 std::string Status::toString() const {
     if (ok()) return "ok";
+    if (!message_.empty()) return message_;
     return "cannot " + action_ + " \"" + subject_ + "\": " + reason();
 }
 

@@ -1,9 +1,15 @@
-// The outcome of a call to the operating system: ok, or the system's error
-// number with what was being done and to what. Cheap to copy and to test.
+// The outcome of an operation that can fail: ok; or the failure of a call
+// to the operating system, with the system's error number and what was
+// being done and to what; or a problem told by a whole message (a damaged
+// table file, a field no table can have) with the run-time error it is.
+// Cheap to copy and to test. A value that comes with success is handed
+// back through an out-parameter.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/errors.h"
 
 namespace norvel {
 
@@ -15,20 +21,28 @@ public:
     // was being done, as a verb ("open", "write", "rename"); subject: the file
     // or thing it was done to.
     static Status failure(int errorNumber, std::string_view action, std::string_view subject);
+    // message: the whole text, naming the file and what is wrong.
+    static Status problem(ErrorCode code, std::string message);
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
+    // The run-time error of a problem(). A failure() of a system call has
+    // none of its own: its caller names what it meant when it reports it.
+    ErrorCode code() const { return code_; }
     int errorNumber() const { return errorNumber_; }
     const std::string& action() const { return action_; }
     const std::string& subject() const { return subject_; }
     // The system's text for the error number ("no space left on device"),
     // or "the system gave no reason".
     std::string reason() const;
-    // "cannot write \"lines.dbf\": no space left on device"; "ok" when ok.
+    // "cannot write \"lines.dbf\": no space left on device"; a problem's
+    // message; "ok" when ok.
     std::string toString() const;
 
 private:
     bool failed_ = false;
+    ErrorCode code_ = ErrorCode::BadArgument;
+    std::string message_;  // a problem's; empty for a failure of a system call
     int errorNumber_ = 0;
     std::string action_;
     std::string subject_;

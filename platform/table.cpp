@@ -10,28 +10,19 @@
 #include "platform/dbf_format.h"
 #include "platform/files.h"
 #include "platform/table_index.h"
+#include "platform/text.h"
 
 namespace norvel {
 
 namespace {
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string_view trimmedBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// One status for every write that failed, their texts joined by "; ".
+Status joinedWriteProblems(const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    std::string text = problems[0];
+    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
+    return Status::problem(ErrorCode::CannotWriteTable, std::move(text));
 }
-
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
 // Kinds stored as binary numbers, whose blank is zero bytes.
 bool isBinaryType(char type) {
@@ -39,6 +30,8 @@ bool isBinaryType(char type) {
 }
 
 }  // namespace
+
+bool isNumericType(char type) { return type == 'N' || type == 'F'; }
 
 bool isReadableType(char type) {
     return type == 'C' || isNumericType(type) || type == 'D' || type == 'L';
@@ -77,41 +70,46 @@ std::filesystem::path Table::pathOf(std::string_view fileName) {
 
 Table::~Table() = default;
 
-Table::Outcome Table::open(FileSystem& files, std::string_view fileName) {
+Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr<Table>& opened) {
+    opened.reset();
     const std::string name(fileName);
+    const auto cannotOpen = [&name](std::string_view why) {
+        return Status::problem(ErrorCode::CannotOpenTable,
+                               "cannot open table " + inQuotes(name) + ": " + std::string(why));
+    };
     std::error_code ignored;
     if (std::filesystem::is_directory(std::filesystem::path(name), ignored)) {
-        return {nullptr, ErrorCode::CannotOpenTable, "cannot open table " + inQuotes(name) + ": it is a folder"};
+        return cannotOpen("it is a folder");
     }
     const std::optional<FileIdentity> before = fileIdentity(name);
     std::string bytes;
     if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
-        return {nullptr, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(name) + ": " +
-                    (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason())};
+        return cannotOpen(read.errorNumber() == ENOENT ? std::string("no such file") : read.reason());
     }
-    dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) {
-        return {nullptr, ErrorCode::DamagedTable,
-                "table " + inQuotes(name) + " is damaged: " + reading.problem};
+    dbf::Layout layout;
+    if (const Status read = dbf::readLayout(bytes, layout); !read.ok()) {
+        return Status::problem(ErrorCode::DamagedTable,
+                               "table " + inQuotes(name) + " is damaged: " + read.toString());
     }
     std::shared_ptr<Table> table(new Table);
     table->files_ = &files;
     table->fileName_ = name;
     table->path_ = pathOf(name);
-    const dbf::Layout& layout = *reading.layout;
     // Known only when nothing changed the file while it was read.
     if (before && before == fileIdentity(name)) table->fileOnDisk_ = before;
     table->load(std::move(bytes), layout.headerLength, layout.recordCount, layout.fields);
-    return {std::move(table), ErrorCode::CannotOpenTable, {}};
+    opened = std::move(table);
+    return {};
 }
 
-Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
-                             const std::vector<FieldSpec>& fields, TableDate today) {
+Status Table::create(FileSystem& files, std::string_view fileName,
+                     const std::vector<FieldSpec>& fields, TableDate today,
+                     std::shared_ptr<Table>& created) {
+    created.reset();
     const std::string name(fileName);
-    if (std::string problem = dbf::checkNewFields(fields); !problem.empty()) {
-        return {nullptr, ErrorCode::BadArgument,
-                "cannot create table " + inQuotes(name) + ": " + problem};
+    if (const Status checked = dbf::checkNewFields(fields); !checked.ok()) {
+        return Status::problem(checked.code(),
+                               "cannot create table " + inQuotes(name) + ": " + checked.toString());
     }
     std::shared_ptr<Table> table(new Table);
     table->files_ = &files;
@@ -120,18 +118,12 @@ Table::Outcome Table::create(FileSystem& files, std::string_view fileName,
     const std::string header = dbf::newHeader(fields, today);
     table->load(header, static_cast<int>(header.size()), 0, fields);
     if (const Status written = replaceFile(files, table->path_.string(), header); !written.ok()) {
-        return {nullptr, ErrorCode::CannotWriteTable,
-                "cannot create table " + inQuotes(name) + ": " + written.reason()};
+        return Status::problem(ErrorCode::CannotWriteTable,
+                               "cannot create table " + inQuotes(name) + ": " + written.reason());
     }
     table->fileOnDisk_ = fileIdentity(table->path_.string());
-    return {std::move(table), ErrorCode::CannotWriteTable, {}};
-}
-
-std::shared_ptr<Table> Table::detached() {
-    std::shared_ptr<Table> table(new Table);
-    table->detached_ = true;
-    table->blankRecord_ = " ";
-    return table;
+    created = std::move(table);
+    return {};
 }
 
 // The file's bytes become the record buffer where they lie, so that a
@@ -145,7 +137,7 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
         refs_.push_back(FieldRef{i, offset, definition.width, definition.decimals,
                                  isNumericType(definition.type), definition.type});
         offset += definition.width;
-        fieldByName_.emplace(upperCase(trimmedBlanks(definition.name)), i);  // the first of a name wins
+        fieldByName_.emplace(upperCase(trim(definition.name)), i);  // the first of a name wins
     }
     recordLength_ = offset + 1;
     recordCount_ = recordCount;
@@ -165,7 +157,7 @@ void Table::load(std::string bytes, int headerLength, long recordCount,
 }
 
 std::optional<FieldRef> Table::findField(std::string_view name) const {
-    const std::string_view trimmed = trimmedBlanks(name);
+    const std::string_view trimmed = trim(name);
     if (trimmed.empty() || trimmed.size() > 11) return std::nullopt;
     const auto found = fieldByName_.find(upperCase(trimmed));
     if (found == fieldByName_.end()) return std::nullopt;
@@ -187,7 +179,7 @@ std::string_view Table::text(long recordNumber, const FieldRef& field) const {
 
 Number Table::number(long recordNumber, const FieldRef& field) const {
     const std::string_view bytes = text(recordNumber, field);
-    const std::string_view shown = trimmedBlanks(bytes);
+    const std::string_view shown = trim(bytes);
     // An overflow that another program left as asterisks reads 0.
     const double value = shown.empty() || shown[0] == '*' ? 0.0 : parseNumber(shown).value;
     return Number{value, field.width, field.decimals};
@@ -325,9 +317,8 @@ void Table::dropPendingChanges() {
     for (auto& [name, index] : indexes_) index->fileStale = false;
 }
 
-std::vector<std::string> Table::writePending(TableDate today) {
+Status Table::writePending(TableDate today) {
     std::vector<std::string> problems;
-    if (detached_) return problems;
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
         const Status written = writeWhole();
@@ -339,11 +330,11 @@ std::vector<std::string> Table::writePending(TableDate today) {
     }
     for (auto& [name, index] : indexes_) {
         if (!index->inStep || !index->fileStale) continue;
-        if (std::string problem = index->writeFile(*this); !problem.empty()) {
-            problems.push_back(std::move(problem));
+        if (const Status written = index->writeFile(*this); !written.ok()) {
+            problems.push_back(written.toString());
         }
     }
-    return problems;
+    return joinedWriteProblems(problems);
 }
 
 // Always the whole file beside it, flushed and renamed over it: a write

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/number.h"
+#include "platform/status.h"
 
 namespace norvel {
 
@@ -33,6 +34,8 @@ struct FieldSpec {
 // Whether the engine reads and sets values of fields of this type: C, N,
 // F, D and L.
 bool isReadableType(char type);
+// Whether fields of this type hold numbers: N and F.
+bool isNumericType(char type);
 // The kind of field a message names: "a character field", "a numeric
 // field", "a date field", "a logical field", "a memo field", or "a field of
 // type "I"".
@@ -81,24 +84,19 @@ enum class Stored {
 // change of their key fields.
 class Table : public std::enable_shared_from_this<Table> {
 public:
-    // The table, or the error that kept it from being read or written.
-    struct Outcome {
-        std::shared_ptr<Table> table;
-        ErrorCode code = ErrorCode::CannotOpenTable;
-        std::string problem;  // names the file and what is wrong
-    };
-
-    // Reads the whole file. A missing or unreadable file is CannotOpenTable;
-    // a layout that does not hold together is DamagedTable; the file is
-    // never changed by a failed open.
-    static Outcome open(FileSystem& files, std::string_view fileName);
+    // Reads the whole file into `opened`. A missing or unreadable file is
+    // CannotOpenTable; a layout that does not hold together is
+    // DamagedTable; the message names the file and what is wrong, `opened`
+    // is left empty and the file is never changed by a failed open.
+    static Status open(FileSystem& files, std::string_view fileName,
+                       std::shared_ptr<Table>& opened);
     // Writes a new, empty table (replacing any file of that name) through a
-    // temporary file. Fields that no table can have are BadArgument; a file
-    // that cannot be written is CannotWriteTable.
-    static Outcome create(FileSystem& files, std::string_view fileName,
-                          const std::vector<FieldSpec>& fields, TableDate today);
-    // A table of no fields and no records that belongs to no file.
-    static std::shared_ptr<Table> detached();
+    // temporary file, and gives it in `created`. Fields that no table can
+    // have are BadArgument; a file that cannot be written is
+    // CannotWriteTable; then `created` is left empty.
+    static Status create(FileSystem& files, std::string_view fileName,
+                         const std::vector<FieldSpec>& fields, TableDate today,
+                         std::shared_ptr<Table>& created);
     // The absolute path that identifies a table file.
     static std::filesystem::path pathOf(std::string_view fileName);
 
@@ -167,9 +165,10 @@ public:
     // Writes the file when anything changed since the last write, whole
     // through a temporary file: the date and count in the header, every
     // other header byte and the bytes after the records as they were. Then
-    // the index files whose order changed. Gives the texts of the writes
-    // that failed; a file that failed stays as it was.
-    std::vector<std::string> writePending(TableDate today);
+    // the index files whose order changed. A write that failed leaves its
+    // file as it was; the status (CannotWriteTable) names every one of
+    // them, their texts joined by "; ".
+    Status writePending(TableDate today);
 
 private:
     Table() = default;
@@ -187,7 +186,6 @@ private:
     FileSystem* files_ = nullptr;  // every write of the file goes through it
     std::string fileName_;
     std::filesystem::path path_;
-    bool detached_ = false;
 
     std::string header_;  // every byte before the records, as read or created
     std::vector<FieldSpec> fields_;

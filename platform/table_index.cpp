@@ -18,14 +18,13 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace norvel {
 
 namespace {
 
 constexpr std::string_view kMagicLine = "norvel index 1";
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The bytes of the record's key over its first `length` bytes against as
 // many bytes of the text.
@@ -134,20 +133,23 @@ IndexKey IndexKey::negated(std::string numericField) {
     return IndexKey{Kind::NegatedNumber, {std::move(numericField)}};
 }
 
-KeyResolution resolveKey(const Table& table, const IndexKey& key) {
+Status resolveKey(const Table& table, const IndexKey& key, ResolvedKey& resolved) {
+    resolved = ResolvedKey{};
+    const auto refused = [](ErrorCode code, std::string problem) {
+        return Status::problem(code, std::move(problem));
+    };
     const std::string tableName = inQuotes(table.fileName());
-    if (key.fields.empty()) return {std::nullopt, ErrorCode::BadArgument, "an index key names no field"};
-    ResolvedKey resolved;
+    if (key.fields.empty()) return refused(ErrorCode::BadArgument, "an index key names no field");
     for (const std::string& name : key.fields) {
         const std::optional<FieldRef> field = table.findField(name);
         if (!field) {
-            return {std::nullopt, ErrorCode::NoSuchField,
-                    "no field " + inQuotes(name) + " in table " + tableName + " for an index key"};
+            return refused(ErrorCode::NoSuchField,
+                           "no field " + inQuotes(name) + " in table " + tableName + " for an index key");
         }
         if (!field->readable()) {
-            return {std::nullopt, ErrorCode::BadArgument,
-                    "an index key cannot take " + inQuotes(name) + " of " + tableName + ": it is " +
-                        fieldKindText(field->type)};
+            return refused(ErrorCode::BadArgument,
+                           "an index key cannot take " + inQuotes(name) + " of " + tableName +
+                               ": it is " + fieldKindText(field->type));
         }
         resolved.fields.push_back(*field);
     }
@@ -157,36 +159,40 @@ KeyResolution resolveKey(const Table& table, const IndexKey& key) {
         if (!single) {
             for (std::size_t i = 0; i < resolved.fields.size(); ++i) {
                 if (resolved.fields[i].numeric) {
-                    return {std::nullopt, ErrorCode::BadArgument,
-                            "a joined index key takes text fields only: " +
-                                inQuotes(key.fields[i]) + " of " + tableName + " is numeric"};
+                    return refused(ErrorCode::BadArgument,
+                                   "a joined index key takes text fields only: " +
+                                       inQuotes(key.fields[i]) + " of " + tableName + " is numeric");
                 }
             }
         }
         resolved.byValue = numeric;
-        return {std::move(resolved), ErrorCode::BadArgument, {}};
+        return {};
     }
     if (!numeric) {
-        return {std::nullopt, ErrorCode::BadArgument,
-                "a numeric index key takes one numeric field: " + inQuotes(key.fields[0]) +
-                    " of " + tableName +
-                    (single ? " is " + fieldKindText(resolved.fields[0].type) : " is one of several")};
+        return refused(ErrorCode::BadArgument,
+                       "a numeric index key takes one numeric field: " + inQuotes(key.fields[0]) +
+                           " of " + tableName +
+                           (single ? " is " + fieldKindText(resolved.fields[0].type)
+                                   : " is one of several"));
     }
     resolved.byValue = true;
     resolved.negated = key.kind == IndexKey::Kind::NegatedNumber;
-    return {std::move(resolved), ErrorCode::BadArgument, {}};
+    return {};
 }
 
-IndexFileReading readIndexFile(std::string_view bytes) {
-    IndexFileReading reading;
+Status readIndexFile(std::string_view bytes, IndexFile& read) {
+    read = IndexFile{};
+    const Status unreadableKey = Status::problem(ErrorCode::DamagedTable, "its key cannot be read");
     const std::vector<std::string_view> lines = splitLines(bytes);
     if (lines.size() < 3 || lines[0] != kMagicLine || lines[1].substr(0, 6) != "table ") {
-        return reading;
+        return unreadableKey;
     }
-    reading.tableName = std::string(lines[1].substr(6));
-    reading.key = keyFromLine(lines[2]);
-    if (reading.key) reading.order = orderFromLines(lines);
-    return reading;
+    std::optional<IndexKey> key = keyFromLine(lines[2]);
+    if (!key) return unreadableKey;
+    read.key = std::move(*key);
+    read.tableName = std::string(lines[1].substr(6));
+    read.order = orderFromLines(lines);
+    return {};
 }
 
 TableIndex::TableIndex(std::string name, std::filesystem::path file)
@@ -312,9 +318,11 @@ std::string TableIndex::fileBytes(const Table& table) const {
     return bytes;
 }
 
-std::string TableIndex::writeFile(const Table& table) {
+Status TableIndex::writeFile(const Table& table) {
     if (const Status written = replaceFile(table.files(), file_.string(), fileBytes(table)); !written.ok()) {
-        return "cannot write index " + inQuotes(file_.filename().string()) + ": " + written.reason();
+        return Status::problem(ErrorCode::CannotWriteTable, "cannot write index " +
+                                                                inQuotes(file_.filename().string()) +
+                                                                ": " + written.reason());
     }
     fileStale = false;
     return {};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/status.h"
 #include "platform/table.h"
 
 namespace norvel {
@@ -34,23 +35,22 @@ struct ResolvedKey {
     bool negated = false;  // by the negated value
 };
 
-// The key's fields in the table, or why they cannot make a key (NoSuchField
-// for a name the table lacks, BadArgument for a kind of field the key
-// cannot take, such as one the engine does not read).
-struct KeyResolution {
-    std::optional<ResolvedKey> key;
-    ErrorCode code = ErrorCode::BadArgument;
-    std::string problem;
-};
-KeyResolution resolveKey(const Table& table, const IndexKey& key);
+// The key's fields in the table, in `resolved`; or why they cannot make a
+// key (NoSuchField for a name the table lacks, BadArgument for a kind of
+// field the key cannot take, such as one the engine does not read), the
+// message naming the field and the table.
+Status resolveKey(const Table& table, const IndexKey& key, ResolvedKey& resolved);
 
-// What an index file holds, as far as it could be read.
-struct IndexFileReading {
-    std::optional<IndexKey> key;            // empty: the key cannot be read
-    std::string tableName;                  // file name of the indexed table
+// What an index file holds.
+struct IndexFile {
+    IndexKey key;
+    std::string tableName;                   // file name of the indexed table
     std::optional<std::vector<long>> order;  // record numbers, when readable
 };
-IndexFileReading readIndexFile(std::string_view bytes);
+// The index file read from its bytes; DamagedTable when its key cannot be
+// read (the message says so, for the caller to name the file). An order
+// that cannot be read is left empty: the key gives it anew.
+Status readIndexFile(std::string_view bytes, IndexFile& read);
 
 // An order of a table's records: keys ascending (texts as unsigned bytes),
 // equal keys by ascending record number. Positions run from 0 to size()-1.
@@ -87,7 +87,8 @@ public:
 
     // The bytes of the index file; writes them through a temporary file.
     std::string fileBytes(const Table& table) const;
-    std::string writeFile(const Table& table);  // empty, or what failed
+    // A file that cannot be written is CannotWriteTable and stays as it was.
+    Status writeFile(const Table& table);
 
     int openCount = 0;       // work areas in which it is open
     bool inStep = false;     // its order fits the table's records

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string trimmedNumberText(const Number& value, int decimals) {
     std::string text = formatNumber(Number{value.value, kNoWidth, decimals});
@@ -36,21 +35,24 @@ FileSystem& WorkArea::files() const { return engine_->files(); }
 ErrorReporter& WorkArea::errors() const { return engine_->errors(); }
 
 Table& WorkArea::table() {
-    if (!ready()) return *engine_->placeholder_;
+    requireTable();
     return *state_->table;
 }
 
-bool WorkArea::ready() const {
-    if (hasTable()) return true;
-    report(ErrorCode::NoTableInArea, Severity::Fatal,
-           "no table is open in work area " + std::to_string(number_),
-           "work area " + std::to_string(number_));
-    return false;
+void WorkArea::requireTable() const {
+    if (hasTable()) return;
+    reportFatal(ErrorCode::NoTableInArea, "no table is open in work area " + std::to_string(number_),
+                "work area " + std::to_string(number_));
 }
 
 void WorkArea::report(ErrorCode code, Severity severity, std::string text,
                       std::string subject) const {
-    engine_->report(code, severity, std::move(text), std::move(subject));
+    if (severity == Severity::Fatal) reportFatal(code, std::move(text), std::move(subject));
+    engine_->reportRecoverable(code, std::move(text), std::move(subject));
+}
+
+void WorkArea::reportFatal(ErrorCode code, std::string text, std::string subject) const {
+    engine_->reportFatal(code, std::move(text), std::move(subject));
 }
 
 std::string WorkArea::where(const FieldRef& f) const {
@@ -70,13 +72,13 @@ void WorkArea::install(std::shared_ptr<Table> table, std::string alias) {
     s.recordNumber = s.table->recordCount() > 0 ? 1 : 0;
 }
 
-std::vector<std::string> WorkArea::release() {
+Status WorkArea::release() {
     State& s = *state_;
-    std::vector<std::string> problems;
-    if (s.table) problems = s.table->writePending(engine_->today());
+    Status written;
+    if (s.table) written = s.table->writePending(engine_->today());
     useIndex(nullptr);
     s = State{};
-    return problems;
+    return written;
 }
 
 // --- navigation ---
@@ -93,7 +95,7 @@ long WorkArea::recordNumber() const {
 long WorkArea::recordCount() const { return hasTable() ? state_->table->recordCount() : 0; }
 
 void WorkArea::goTop() {
-    if (!ready()) return;
+    requireTable();
     const State& s = *state_;
     if (s.order) {
         moveTo(s.order->size() > 0 ? s.order->recordAt(0) : 0);
@@ -103,14 +105,14 @@ void WorkArea::goTop() {
 }
 
 void WorkArea::goToRecord(long recordNumber) {
-    if (!ready()) return;
+    requireTable();
     moveTo(recordNumber >= 1 && recordNumber <= recordCount() ? recordNumber : 0);
 }
 
 // Moves by positions in the controlling order; before the first record it
 // stops on the first, past the last it stands at the end.
 void WorkArea::skipRecords(long n) {
-    if (!ready()) return;
+    requireTable();
     const State& s = *state_;
     const long count = s.table->recordCount();
     long position = count;
@@ -147,22 +149,20 @@ void WorkArea::follow(long recordNumber, int depth) {
 // --- relations ---
 
 void WorkArea::setRelationByRecordNumber(int targetArea) {
-    if (!ready()) return;
+    requireTable();
     const std::string from = "work area " + std::to_string(number_);
     if (targetArea < 1 || targetArea > Engine::kAreaCount || targetArea == number_) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "no relation from " + from + " to work area " + std::to_string(targetArea) +
-                   " is possible",
-               from);
-        return;
+        reportFatal(ErrorCode::BadArgument,
+                    "no relation from " + from + " to work area " + std::to_string(targetArea) +
+                        " is possible",
+                    from);
     }
     WorkArea& target = engine_->area(targetArea);
     if (target.reaches(number_, 0)) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "a relation from " + from + " to work area " + std::to_string(targetArea) +
-                   " would close a circle of relations",
-               from);
-        return;
+        reportFatal(ErrorCode::BadArgument,
+                    "a relation from " + from + " to work area " + std::to_string(targetArea) +
+                        " would close a circle of relations",
+                    from);
     }
     std::vector<int>& relations = state_->relations;
     if (std::find(relations.begin(), relations.end(), targetArea) == relations.end()) {
@@ -202,7 +202,7 @@ std::optional<FieldRef> WorkArea::findField(std::string_view name) const {
 }
 
 std::optional<FieldRef> WorkArea::field(std::string_view name, Severity severity) const {
-    if (!ready()) return std::nullopt;
+    requireTable();
     std::optional<FieldRef> found = state_->table->findField(name);
     if (!found) {
         const std::string& file = state_->table->fileName();
@@ -214,50 +214,51 @@ std::optional<FieldRef> WorkArea::field(std::string_view name, Severity severity
 }
 
 FieldRef WorkArea::requireField(std::string_view name) const {
-    // A missing field gives a reference to no field, which later reads as
-    // empty without a second report.
-    return field(name, Severity::Fatal).value_or(FieldRef{-1, 0, 0, 0, false});
+    requireTable();
+    if (const std::optional<FieldRef> found = state_->table->findField(name)) return *found;
+    const std::string& file = state_->table->fileName();
+    reportFatal(ErrorCode::NoSuchField, "no field " + inQuotes(name) + " in table " + inQuotes(file),
+                std::string(name) + " of " + file);
 }
 
-bool WorkArea::usable(const FieldRef& f) const {
-    if (!ready() || f.index < 0) return false;
-    if (state_->table->holds(f)) return true;
-    report(ErrorCode::BadArgument, Severity::Fatal,
-           "field number " + std::to_string(f.index + 1) + " of width " +
-               std::to_string(f.width) + " is no field of table " +
-               inQuotes(state_->table->fileName()),
-           state_->table->fileName());
-    return false;
+void WorkArea::requireUsable(const FieldRef& f) const {
+    requireTable();
+    if (state_->table->holds(f)) return;
+    reportFatal(ErrorCode::BadArgument,
+                "field number " + std::to_string(f.index + 1) + " of width " +
+                    std::to_string(f.width) + " is no field of table " +
+                    inQuotes(state_->table->fileName()),
+                state_->table->fileName());
 }
 
 std::string_view WorkArea::text(FieldRef f) const {
-    if (!usable(f)) return {};
+    requireUsable(f);
     if (!f.readable()) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               where(f) + " is " + fieldKindText(f.type) + ", which is not read as text",
-               subject(f));
-        return {};
+        reportFatal(ErrorCode::BadArgument,
+                    where(f) + " is " + fieldKindText(f.type) + ", which is not read as text",
+                    subject(f));
     }
     return state_->table->text(state_->recordNumber, f);
 }
 
 Number WorkArea::number(FieldRef f) const {
-    if (!usable(f)) return Number{0.0, kNoWidth, 0};
+    requireUsable(f);
     if (!f.numeric) {
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               where(f) + " is " + fieldKindText(f.type) + ", not a number", subject(f));
-        return Number{0.0, kNoWidth, 0};
+        reportFatal(ErrorCode::BadArgument,
+                    where(f) + " is " + fieldKindText(f.type) + ", not a number", subject(f));
     }
     return state_->table->number(state_->recordNumber, f);
 }
 
 void WorkArea::setText(FieldRef f, std::string_view value) {
-    if (!usable(f) || atEnd()) return;
+    requireUsable(f);
+    if (atEnd()) return;
     reportStore(state_->table->setText(state_->recordNumber, f, value), f, value, false);
 }
 
 void WorkArea::setNumber(FieldRef f, const Number& value) {
-    if (!usable(f) || atEnd()) return;
+    requireUsable(f);
+    if (atEnd()) return;
     const Stored outcome = state_->table->setNumber(state_->recordNumber, f, value);
     if (outcome != Stored::Whole) reportStore(outcome, f, trimmedNumberText(value, f.decimals), true);
 }
@@ -287,49 +288,46 @@ void WorkArea::reportStore(Stored outcome, const FieldRef& f, std::string_view v
                    subject(f));
             break;
         case Stored::WrongType:
-            report(ErrorCode::BadArgument, Severity::Fatal,
-                   where + " is " + fieldKindText(f.type) + ": " +
-                       (numberGiven ? "a number" : "a text") + " cannot be stored in it",
-                   subject(f));
-            break;
+            reportFatal(ErrorCode::BadArgument,
+                        where + " is " + fieldKindText(f.type) + ": " +
+                            (numberGiven ? "a number" : "a text") + " cannot be stored in it",
+                        subject(f));
         case Stored::Whole:
             break;
     }
 }
 
 std::string_view WorkArea::text(std::string_view name) const {
-    if (!ready()) return {};
+    requireTable();
     if (name.find_first_not_of(' ') == std::string_view::npos) return {};  // no name, no text
-    const std::optional<FieldRef> f = field(name);
-    return f ? text(*f) : std::string_view{};
+    return text(requireField(name));
 }
 
-Number WorkArea::number(std::string_view name) const {
-    const std::optional<FieldRef> f = field(name);
-    return f ? number(*f) : Number{0.0, kNoWidth, 0};
-}
+Number WorkArea::number(std::string_view name) const { return number(requireField(name)); }
 
 void WorkArea::setText(std::string_view name, std::string_view value) {
-    if (const std::optional<FieldRef> f = field(name)) setText(*f, value);
+    setText(requireField(name), value);
 }
 
 void WorkArea::setNumber(std::string_view name, const Number& value) {
-    if (const std::optional<FieldRef> f = field(name)) setNumber(*f, value);
+    setNumber(requireField(name), value);
 }
 
 // --- records ---
 
 void WorkArea::appendBlank() {
-    if (!ready()) return;
+    requireTable();
     moveTo(state_->table->appendBlank());
 }
 
 void WorkArea::deleteRecord() {
-    if (ready() && !atEnd()) state_->table->setDeleted(state_->recordNumber, true);
+    requireTable();
+    if (!atEnd()) state_->table->setDeleted(state_->recordNumber, true);
 }
 
 void WorkArea::recallRecord() {
-    if (ready() && !atEnd()) state_->table->setDeleted(state_->recordNumber, false);
+    requireTable();
+    if (!atEnd()) state_->table->setDeleted(state_->recordNumber, false);
 }
 
 bool WorkArea::isDeleted() const {

@@ -5,13 +5,12 @@
 
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/work_area_state.h"
 
 namespace norvel {
 
 namespace {
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The first record in the order, or 0 (the end) when there is none.
 long firstRecord(const Table& table, const TableIndex* order) {
@@ -29,35 +28,33 @@ void WorkArea::useIndex(std::shared_ptr<TableIndex> index) {
 }
 
 void WorkArea::createIndex(std::string_view name, const IndexKey& key) {
-    if (!ready()) return;
+    requireTable();
     Table& table = *state_->table;
     const std::string file = withExtension(name, ".idx");
-    const KeyResolution resolution = resolveKey(table, key);
-    if (!resolution.key) {
-        report(resolution.code, Severity::Fatal,
-               "cannot create index " + inQuotes(file) + ": " + resolution.problem, file);
-        return;
+    ResolvedKey resolved;
+    if (const Status resolution = resolveKey(table, key, resolved); !resolution.ok()) {
+        reportFatal(resolution.code(),
+                    "cannot create index " + inQuotes(file) + ": " + resolution.toString(), file);
     }
     std::shared_ptr<TableIndex> index = table.index(name);
     if (!index) {
         index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
         table.keepIndex(index);
     }
-    index->build(table, key, *resolution.key);
+    index->build(table, key, resolved);
     useIndex(index);
     moveTo(firstRecord(table, index.get()));
-    if (std::string problem = index->writeFile(table); !problem.empty()) {
-        report(ErrorCode::CannotWriteTable, Severity::Fatal, problem, file);
+    if (const Status written = index->writeFile(table); !written.ok()) {
+        reportFatal(written.code(), written.toString(), file);
     }
 }
 
 void WorkArea::openIndex(std::string_view name) {
-    if (!ready()) return;
+    requireTable();
     Table& table = *state_->table;
     std::shared_ptr<TableIndex> index = table.index(name);
     if (index && !index->inStep) index->rebuild(table);
     if (!index) index = loadIndex(name);
-    if (!index) return;
     useIndex(index);
     moveTo(firstRecord(table, index.get()));
 }
@@ -70,31 +67,27 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     const std::string file = withExtension(name, ".idx");
     std::string bytes;
     if (const Status read = readWholeFile(files(), file, bytes); !read.ok()) {
-        report(ErrorCode::CannotOpenTable, Severity::Fatal,
-               "cannot open index " + inQuotes(file) + ": " +
-                   (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason()),
-               file);
-        return nullptr;
+        reportFatal(ErrorCode::CannotOpenTable,
+                    "cannot open index " + inQuotes(file) + ": " +
+                        (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason()),
+                    file);
     }
-    const IndexFileReading reading = readIndexFile(bytes);
-    if (!reading.key) {
-        report(ErrorCode::DamagedTable, Severity::Fatal,
-               "index " + inQuotes(file) + " is damaged: its key cannot be read", file);
-        return nullptr;
+    IndexFile reading;
+    if (const Status read = readIndexFile(bytes, reading); !read.ok()) {
+        reportFatal(read.code(), "index " + inQuotes(file) + " is damaged: " + read.toString(), file);
     }
-    const KeyResolution resolution = resolveKey(table, *reading.key);
-    if (!resolution.key) {
-        report(resolution.code, Severity::Fatal,
-               "index " + inQuotes(file) + " does not fit table " + inQuotes(table.fileName()) +
-                   ": " + resolution.problem,
-               file);
-        return nullptr;
+    ResolvedKey resolved;
+    if (const Status resolution = resolveKey(table, reading.key, resolved); !resolution.ok()) {
+        reportFatal(resolution.code(),
+                    "index " + inQuotes(file) + " does not fit table " + inQuotes(table.fileName()) +
+                        ": " + resolution.toString(),
+                    file);
     }
     auto index = std::make_shared<TableIndex>(std::string(name), Table::pathOf(file));
     const bool sameTable = reading.tableName == table.path().filename().string();
     if (!sameTable || !reading.order ||
-        !index->adopt(table, *reading.key, *resolution.key, *reading.order)) {
-        index->build(table, *reading.key, *resolution.key);
+        !index->adopt(table, reading.key, resolved, *reading.order)) {
+        index->build(table, reading.key, resolved);
     }
     table.keepIndex(index);
     return index;
@@ -105,18 +98,17 @@ void WorkArea::clearIndexes() {
 }
 
 bool WorkArea::seekKey(std::string_view text) {
-    if (!ready()) return false;
+    requireTable();
     const State& s = *state_;
     const Table& table = *s.table;
     if (!s.order || !s.order->isText()) {
         moveTo(0);
-        report(ErrorCode::BadArgument, Severity::Fatal,
-               "a seek in table " + inQuotes(table.fileName()) +
-                   (s.order ? " needs an index on text; " + inQuotes(s.order->name()) +
-                                  " orders by a number"
-                            : " needs an index, and none is open"),
-               table.fileName());
-        return false;
+        reportFatal(ErrorCode::BadArgument,
+                    "a seek in table " + inQuotes(table.fileName()) +
+                        (s.order ? " needs an index on text; " + inQuotes(s.order->name()) +
+                                       " orders by a number"
+                                 : " needs an index, and none is open"),
+                    table.fileName());
     }
     const long position = s.order->seek(table, text);
     moveTo(position >= 0 ? s.order->recordAt(position) : 0);
@@ -127,17 +119,17 @@ bool WorkArea::seekKey(std::string_view text) {
 bool WorkArea::wasFound() const { return state_->found; }
 
 void WorkArea::packTable() {
-    if (!ready()) return;
+    requireTable();
     Table& table = *state_->table;
     table.pack();
-    const std::vector<std::string> problems = table.writePending(engine_->today());
+    const Status written = table.writePending(engine_->today());
     moveTo(firstRecord(table, state_->order.get()));
-    engine_->reportWriteProblems(problems);
+    engine_->reportWriteProblems({written});
 }
 
 void WorkArea::forEachRecord(const std::function<void()>& action,
                              const std::function<bool()>& condition) {
-    if (!ready()) return;
+    requireTable();
     goTop();
     while (hasTable() && !atEnd()) {
         if (!condition || condition()) action();

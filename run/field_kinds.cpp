@@ -3,7 +3,7 @@
 namespace norvel {
 
 bool servesUse(char type, FieldUse use) {
-    if (use == FieldUse::Number) return type == 'N' || type == 'F';
+    if (use == FieldUse::Number) return isNumericType(type);
     // Date and logical fields hold their values as characters, which the
     // run reads like any text.
     return type == 'C' || type == 'D' || type == 'L';
@@ -11,21 +11,16 @@ bool servesUse(char type, FieldUse use) {
 
 FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
                          std::string_view fieldName, FieldUse use) {
-    const FieldRef field = area.requireField(fieldName);
-    // A missing field has been reported; when the run goes on, the reference
-    // names no field and reads as empty.
-    if (!area.hasTable() || !area.table().holds(field)) return field;
+    const FieldRef field = area.requireField(fieldName);  // a missing field ends the run
     const char type = area.table().fieldSpec(field.index).type;
     if (servesUse(type, use)) return field;
     const std::string name(fieldName);
     const std::string file(tableFile);
-    errors.report(RunError{
-        ErrorCode::NoSuchField,
-        "field \"" + name + "\" of table \"" + file + "\" is " + fieldKindText(type) +
-            "; the run needs " + (use == FieldUse::Number ? "a numeric" : "a character") +
-            " field there",
-        Severity::Fatal, name + " of " + file});
-    return field;
+    reportFatal(errors, ErrorCode::NoSuchField,
+                "field \"" + name + "\" of table \"" + file + "\" is " + fieldKindText(type) +
+                    "; the run needs " + (use == FieldUse::Number ? "a numeric" : "a character") +
+                    " field there",
+                name + " of " + file);
 }
 
 FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,

@@ -25,8 +25,7 @@ bool servesUse(char type, FieldUse use);
 
 // The field of the table by name. A missing field, or one of a kind the use
 // cannot take, is a fatal error that names the table file, the field and
-// its kind; when the run goes on, the reference names no field or the
-// field as it is.
+// its kind: the run ends.
 FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,
                          std::string_view name, FieldUse use);
 FieldRef requireFieldFor(WorkArea& area, ErrorReporter& errors, std::string_view tableFile,

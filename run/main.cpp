@@ -16,7 +16,7 @@
 int main() {
     // Before anything is opened: a closed standard stream must not lend its
     // number to a table or a text output.
-    if (!norvel::holdStandardDescriptors()) return static_cast<int>(norvel::ExitStatus::Ended);
+    if (!norvel::holdStandardDescriptors().ok()) return static_cast<int>(norvel::ExitStatus::Ended);
     // A console or error stream that nobody reads any more (a closed pipe)
     // loses what is written to it; it must not end the run before its
     // tables reach the disk.

@@ -1,16 +1,4 @@
-// Byte-wise text helpers as the run uses them: upper-casing changes only the
-// letters a to z, trimming removes only blanks (byte 32). No character-set
-// conversion anywhere.
+// The byte-wise text helpers the run uses are the platform's.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-namespace norvel {
-
-std::string upperCase(std::string_view text);
-std::string_view trimRight(std::string_view text);
-std::string_view trimLeft(std::string_view text);
-std::string_view trim(std::string_view text);
-
-}  // namespace norvel
+#include "platform/text.h"

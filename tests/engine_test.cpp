@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,40 @@ TEST_F(EngineTest, AnEmptyAreaIsReported) {
     ASSERT_EQ(errors.errors.size(), 1u);
     EXPECT_EQ(errors.errors[0].code, ErrorCode::NoTableInArea);
     EXPECT_EQ(errors.errors[0].text, "no table is open in work area 7");
+}
+
+// A reporter that lets the run go on after a fatal error is overruled:
+// nothing after a fatal error runs, and the error was reported once.
+TEST_F(EngineTest, AFatalErrorEndsTheRunEvenWhenTheReporterReturns) {
+    struct ReturningReporter : ErrorReporter {
+        void report(const RunError& error) override { errors.push_back(error); }
+        int reportedCount() const override { return static_cast<int>(errors.size()); }
+        std::vector<RunError> errors;
+    } returning;
+    writeDbf("geo.dbf", placeTable());
+    Engine local(returning, testing::fixedDate);
+    const std::vector<std::function<void()>> fatalCalls = {
+        [&] { local.selectArea(11); },
+        [&] { local.area(0); },
+        [&] { local.openTable("missing"); },
+        [&] { local.current().goTop(); },  // area 1 is empty here
+        [&] {
+            local.openTable("geo");
+            local.current().setText("nofield", "X");
+        },
+        [&] { local.current().setNumber("word", wholeNumber(1)); },
+        [&] { local.current().seekKey("PARIS"); },
+        [&] { local.current().setRelationByRecordNumber(1); },
+    };
+    for (std::size_t i = 0; i < fatalCalls.size(); ++i) {
+        const std::size_t before = returning.errors.size();
+        EXPECT_THROW(fatalCalls[i](), RunEnded) << "call " << i;
+        ASSERT_EQ(returning.errors.size(), before + 1) << "call " << i;
+        EXPECT_EQ(returning.errors.back().severity, Severity::Fatal) << "call " << i;
+    }
+    EXPECT_EQ(local.selectedArea(), 1);  // the refused area was not selected
+    local.current().goTop();
+    EXPECT_EQ(local.current().text("word"), "PARIS   ");  // nothing was stored
 }
 
 TEST_F(EngineTest, MarksHideNothingAndPackingRenumbers) {

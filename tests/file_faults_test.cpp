@@ -55,9 +55,11 @@ TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
 TEST(TableOpenFaults, ASymbolicLinkLoopSaysSo) {
     TempFolder folder;
     fs::create_symlink("words.dbf", "words.dbf");
-    const Table::Outcome opened = Table::open(systemFiles(), "words.dbf");
-    EXPECT_EQ(opened.table, nullptr);
-    EXPECT_EQ(opened.problem, "cannot open table \"words.dbf\": too many levels of symbolic links");
+    std::shared_ptr<Table> table;
+    const Status opened = Table::open(systemFiles(), "words.dbf", table);
+    EXPECT_EQ(table, nullptr);
+    EXPECT_EQ(opened.code(), ErrorCode::CannotOpenTable);
+    EXPECT_EQ(opened.toString(), "cannot open table \"words.dbf\": too many levels of symbolic links");
 }
 
 // Only temporary versions of the run's own files, in the working folder,

@@ -168,6 +168,46 @@ TEST(ParseNumber, TakesTheNumberTheTextBeginsWith) {
     }
 }
 
+// The two forms read the same number except where the decimal form (a
+// column of a delimited import) stops: at a tab before the number and at an
+// exponent.
+TEST(ParseNumber, EachFormReadsItsOwnSyntax) {
+    struct Case {
+        std::string text;
+        double scientific;
+        double decimal;
+    };
+    const std::string manyDigits(400, '9');
+    const Case cases[] = {
+        {"  -7.25x", -7.25, -7.25},
+        {"\t7", 7, 0},
+        {" \t7", 7, 0},
+        {"1e5", 100000, 1},
+        {"1.5E2", 150, 1.5},
+        {"2e-1x", 0.2, 2},
+        {"1e", 1, 1},
+        {".5", 0.5, 0.5},
+        {"5.", 5, 5},
+        {".", 0, 0},
+        {"+.", 0, 0},
+        {"-", 0, 0},
+        {"- 5", 0, 0},
+        {"+7", 7, 7},
+        {"0.1", 0.1, 0.1},
+        {"12345678901234567890", 12345678901234567890.0, 12345678901234567890.0},
+        {"0.12345678901234567", 0.12345678901234567, 0.12345678901234567},
+        {manyDigits, 0, 0},  // beyond a double: read as 0
+        {"0." + std::string(400, '0') + "1", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseNumber(c.text, NumberForm::Scientific).value, c.scientific) << '"' << c.text << '"';
+        EXPECT_EQ(parseNumber(c.text, NumberForm::Decimal).value, c.decimal) << '"' << c.text << '"';
+    }
+    // A minus zero keeps its sign in both forms.
+    EXPECT_TRUE(std::signbit(parseNumber("-0", NumberForm::Scientific).value));
+    EXPECT_TRUE(std::signbit(parseNumber("-0.0", NumberForm::Decimal).value));
+}
+
 // A stored text taken as its own number text must be exactly what reading
 // it and writing it back gives; every other text is read and written.
 TEST(OwnNumberText, IsTakenOnlyWhenReadingAndWritingBackKeepsIt) {

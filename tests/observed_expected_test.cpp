@@ -139,7 +139,8 @@ TEST_F(ObservedExpected, SumsPerCityThroughTheMatchKey) {
     // The country table changed in place: its marks cleared, its header's
     // date set, every other byte (the end-of-file byte too) as it was.
     std::string vq1 = dbfBytes(testing::changedOnFixedDate(countryTable(rows)));
-    const dbf::Layout layout = *dbf::readLayout(vq1).layout;
+    dbf::Layout layout;
+    ASSERT_TRUE(dbf::readLayout(vq1, layout).ok());
     for (std::size_t i = 0; i < rows.size(); ++i) vq1[layout.headerLength + i * layout.recordLength] = ' ';
     EXPECT_EQ(readBytes("vq1.dbf"), vq1);
 

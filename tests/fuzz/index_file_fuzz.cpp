@@ -52,8 +52,9 @@ std::vector<long> orderOf(WorkArea& area) {
 }
 
 void exercise(std::string_view indexBytes) {
-    const IndexFileReading reading = readIndexFile(indexBytes);
-    if (!reading.key && reading.order) std::abort();  // no order without a key
+    IndexFile reading;
+    const Status read = readIndexFile(indexBytes, reading);
+    if (!read.ok() && reading.order) std::abort();  // no order without a key
     EndingReporter reporter;
     asOneRun([&] {
         Engine engine(reporter, fixedDate);
@@ -62,7 +63,7 @@ void exercise(std::string_view indexBytes) {
         area.openIndex(inFolder("t"));
         const std::vector<long> fromFile = orderOf(area);
         // The order in use is the one the key gives, whatever the file said.
-        area.createIndex(inFolder("check"), *reading.key);
+        area.createIndex(inFolder("check"), reading.key);
         if (orderOf(area) != fromFile) std::abort();
 
         area.openIndex(inFolder("t"));

@@ -32,9 +32,9 @@ std::vector<std::string> recordsOf(const Table& table) {
 }
 
 void expectFileHolds(const std::string& fileName, const std::vector<std::string>& records) {
-    const Table::Outcome reread = Table::open(systemFiles(), fileName);
-    if (!reread.table) std::abort();  // a table the engine wrote is whole
-    if (recordsOf(*reread.table) != records) std::abort();
+    std::shared_ptr<Table> reread;
+    if (!Table::open(systemFiles(), fileName, reread).ok()) std::abort();  // a table the engine wrote is whole
+    if (recordsOf(*reread) != records) std::abort();
 }
 
 }  // namespace norvel::fuzz

@@ -20,9 +20,11 @@ std::string blank(std::size_t width) { return std::string(width, ' '); }
 
 TableFile readTableFile(const std::string& name) {
     const std::string bytes = readBytes(name);
-    const dbf::LayoutReading reading = dbf::readLayout(bytes);
-    if (!reading.layout) throw std::runtime_error(name + ": " + reading.problem);
-    TableFile table{*reading.layout, {}, bytes.size()};
+    dbf::Layout layout;
+    if (const Status read = dbf::readLayout(bytes, layout); !read.ok()) {
+        throw std::runtime_error(name + ": " + read.toString());
+    }
+    TableFile table{std::move(layout), {}, bytes.size()};
     const auto length = static_cast<std::size_t>(table.layout.recordLength);
     for (long i = 0; i < table.layout.recordCount; ++i) {
         table.records.push_back(bytes.substr(table.layout.headerLength + i * length, length));

@@ -1,4 +1,4 @@
-#include "run/text.h"
+#include "platform/text.h"
 
 namespace norvel {
 
@@ -21,5 +21,7 @@ std::string_view trimLeft(std::string_view text) {
 }
 
 std::string_view trim(std::string_view text) { return trimLeft(trimRight(text)); }
+
+std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 }  // namespace norvel
