@@ -77,9 +77,8 @@ std::string cleanCityName(std::string_view name) {
 void normaliseGpsInput(Run& run) {
     const Status copied = normaliseLineEnds(run.files, "inp_gps.txt", "inp2.txt");
     if (copied.ok()) return;
-    run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                               copied.toString() + "; the city table is built from \"inp2.txt\"",
-                               Severity::Fatal, "inp2.txt"});
+    reportFatal(run.errors, ErrorCode::CannotWriteOutput,
+                copied.toString() + "; the city table is built from \"inp2.txt\"", "inp2.txt");
 }
 
 void importGpsRows(Run& run) {

@@ -208,10 +208,10 @@ void finishGpsInput(Run& run) {
                                 ? run.channel.captureStatus(kCaptureFile)
                                 : finishCapture(run.files, kGpsInputFile, Replacements::Gps);
     if (!finished.ok()) {
-        run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                                   finished.toString() + "; the city table is built from \"" +
-                                       std::string(kGpsInputFile) + "\"",
-                                   Severity::Fatal, std::string(kGpsInputFile)});
+        reportFatal(run.errors, ErrorCode::CannotWriteOutput,
+                    finished.toString() + "; the city table is built from \"" +
+                        std::string(kGpsInputFile) + "\"",
+                    std::string(kGpsInputFile));
     }
 }
 

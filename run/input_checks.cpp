@@ -32,11 +32,10 @@ void requireReadableColumns(Run& run, WorkArea& matrix, std::string_view file) {
         const std::optional<FieldRef> column = matrix.fieldAt(position);
         if (!column || column->readable()) continue;
         const std::string name = matrix.fieldName(position);
-        run.errors.report(RunError{ErrorCode::BadArgument,
-                                   "co-occurrence matrix \"" + std::string(file) + "\": column \"" +
-                                       name + "\" is " + fieldKindText(column->type) +
-                                       ", which cannot hold a count",
-                                   Severity::Fatal, "column " + name + " of " + std::string(file)});
+        reportFatal(run.errors, ErrorCode::BadArgument,
+                    "co-occurrence matrix \"" + std::string(file) + "\": column \"" + name +
+                        "\" is " + fieldKindText(column->type) + ", which cannot hold a count",
+                    "column " + name + " of " + std::string(file));
     }
 }
 

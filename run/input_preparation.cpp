@@ -156,10 +156,9 @@ void normaliseGeocoderOutput(Run& run) {
         copied = replaceFile(run.files, "geo2.txt", "");
     }
     if (copied.ok()) return;
-    run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                               copied.toString() + "; the places of \"geo.txt\" cannot be read "
-                               "without \"geo2.txt\"",
-                               Severity::Fatal, "geo2.txt"});
+    reportFatal(run.errors, ErrorCode::CannotWriteOutput,
+                copied.toString() + "; the places of \"geo.txt\" cannot be read without \"geo2.txt\"",
+                "geo2.txt");
 }
 
 void prepareCooccurrenceMatrix(Run& run) {
