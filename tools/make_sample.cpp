@@ -20,6 +20,7 @@
 #include "platform/error_report.h"
 #include "platform/field_rows.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -103,18 +104,10 @@ struct Address {
     int citations;
 };
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 // Some records carry their keys in the case the sibling tool found them in;
 // the run upper-cases them.
 std::string asRecorded(std::string_view text, int record) {
-    return record % 3 == 0 ? std::string(text) : upper(text);
+    return record % 3 == 0 ? std::string(text) : upperCase(text);
 }
 
 int weightedCity(Random& random) {
@@ -224,7 +217,7 @@ void writeWordTables(Engine& engine, const std::vector<int>& order, const std::v
                                                     {"VARNAME", 'C', 10, 0}});
     for (int v = 0; v < kCityCount; ++v) {
         words.appendBlank();
-        words.setText("WORD", upper(kCities[order[v]].display));
+        words.setText("WORD", upperCase(kCities[order[v]].display));
         words.setNumber("WORDCOUNT", wholeNumber(addressCount[order[v]]));
         words.setText("VARNAME", "V" + std::to_string(v + 1));
     }
