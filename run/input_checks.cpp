@@ -40,14 +40,13 @@ void requireReadableColumns(Run& run, WorkArea& matrix, std::string_view file) {
 }
 
 // Opens the table in its own area, checks the needed fields and closes it.
-// Empty when the table could not be opened and the run goes on.
-std::optional<TableShape> checkTable(Run& run, int area, std::string_view baseName,
+// A table that cannot be opened, or lacks a needed field, ends the run.
+TableShape checkTable(Run& run, int area, std::string_view baseName,
                                      std::span<const NeededField> needed) {
     Engine& engine = run.engine;
     engine.selectArea(area);
     engine.openTable(baseName);
     WorkArea& table = engine.current();
-    if (!table.hasTable()) return std::nullopt;
     const std::string file = withExtension(baseName, ".dbf");
     for (const NeededField& field : needed) requireFieldFor(table, run.errors, file, field);
     if (area == kMatrixArea) requireReadableColumns(run, table, file);
@@ -104,28 +103,26 @@ void checkInputTables(Run& run) {
     // that cannot serve ends the run while every input is as it was. The
     // matrix comes last: the next phase opens it again at once, and the
     // engine then takes it as it is.
-    const std::optional<TableShape> words = checkTable(run, kWordArea, "words", kWordTableFields);
-    const std::optional<TableShape> countries =
-        checkTable(run, kCountryArea, "vq1", kCountryTableFields);
-    const std::optional<TableShape> display =
-        checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
+    const TableShape words = checkTable(run, kWordArea, "words", kWordTableFields);
+    const TableShape countries = checkTable(run, kCountryArea, "vq1", kCountryTableFields);
+    const TableShape display = checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
     std::optional<TableShape> matrix;
     if (fileExists("coocc.dbf")) matrix = checkTable(run, kMatrixArea, "coocc", {});
 
-    if (words && words->records == 0) {
+    if (words.records == 0) {
         reportNothingToRead(run,
                             "word table \"words.dbf\" has no record: no place can be matched "
                             "to a word, so every place's word stays blank and only the first "
                             "place is kept",
                             "words.dbf");
     }
-    if (countries && countries->records == 0) {
+    if (countries.records == 0) {
         reportNothingToRead(run,
                             "country table \"vq1.dbf\" has no record: no place can be matched "
                             "to a word, so there is no place to map",
                             "vq1.dbf");
     }
-    if (display && display->records == 0) {
+    if (display.records == 0) {
         reportNothingToRead(run,
                             "word display table \"words2.dbf\" has no record: no variable has a "
                             "display text, so every place's word stays blank and only the "
