@@ -24,10 +24,11 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 
 FileHandle::~FileHandle() { close(); }
 
-bool FileHandle::close() {
+Status FileHandle::close() {
     const bool closed = fd_ < 0 || ::close(fd_) == 0;
+    const int reason = errno;
     fd_ = -1;
-    return closed;
+    return closed ? Status() : Status::failure(reason, "close", name_);
 }
 
 namespace {

@@ -27,9 +27,9 @@ public:
     int fd() const { return fd_; }
     // The name it was opened by, for reports.
     const std::string& name() const { return name_; }
-    // False when the system reported an error at closing (data that may not
-    // have reached the file).
-    bool close();
+    // A failure when the system reported an error at closing (data that may
+    // not have reached the file).
+    Status close();
 
 private:
     int fd_ = -1;

@@ -230,7 +230,7 @@ Status ReplacingFile::commit() {
     if (status_.ok()) {
         if (Status flushed = files_.flush(file_); !flushed.ok()) status_ = named(flushed);
     }
-    if (!file_.close() && status_.ok()) status_ = Status::failure(errno, "write", shownName_);
+    if (Status closed = file_.close(); !closed.ok() && status_.ok()) status_ = named(closed);
     if (status_.ok()) {
         if (Status renamed = files_.rename(temporary_, target_); !renamed.ok()) {
             status_ = Status::failure(renamed.errorNumber(), "replace", shownName_);
