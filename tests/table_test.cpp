@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "support/dbf_fixture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
+#include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -72,14 +74,7 @@ TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
 }
 
 TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
-    const std::vector<FieldRow> city = {
-        {"latit", 'c', 10, 0},   {"longit", 'c', 10, 0},  {"city", 'c', 40, 0},
-        {"country", 'c', 40, 0}, {"desc", 'n', 5, 0},     {"width", 'n', 5, 2},
-        {"percrank", 'n', 6, 2},  {"observed", 'n', 9, 3},  {"expected", 'n', 9, 3},
-        {"residual", 'n', 9, 3},  {"percent", 'n', 9, 3},   {"zscore", 'n', 9, 3},
-        {"zaverage", 'n', 9, 3},  {"zperc", 'n', 9, 4},     {"observed6", 'n', 9, 3},
-        {"expected6", 'n', 9, 3}, {"zscore6", 'n', 9, 3},   {"zaverage6", 'n', 9, 3},
-    };
+    const std::span<const FieldRow> city = testing::kCityTableFields;
     engine.selectArea(2);
     engine.createStructureTable("temp");
     appendFieldRows(engine.current(), city);
