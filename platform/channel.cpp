@@ -35,14 +35,17 @@ void Channel::printLine(std::string_view value) { printLine({value}); }
 
 void Channel::writeLine(const std::string& line) {
     if (consoleOutput_) console_.write(line);
+    if (!capture_) return;
+    if (follower_) {
+        follower_(line);
+        return;
+    }
     // A line that cannot be written is remembered, so that an output made
     // from this capture file is not taken for complete.
-    if (capture_ && captureFile_.isOpen()) {
+    if (captureFile_.isOpen()) {
         if (Status written = files_.write(captureFile_, line); !written.ok()) {
             Status& first = failed_[captureName_];
             if (first.ok()) first = std::move(written);
-        } else if (follower_) {
-            follower_(line);
         }
     }
 }

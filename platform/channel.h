@@ -37,8 +37,8 @@ public:
     bool captureFailed(std::string_view name) const;
     // The first failure of that capture file since it was last opened.
     Status captureStatus(std::string_view name) const;
-    // While one is set, every line written to the capture file is also
-    // handed to `follower`, byte for byte as written; nullptr stops it.
+    // While one is set and capture is on, every captured line goes to
+    // `follower`, byte for byte, instead of to a capture file; nullptr stops it.
     void followCapture(std::function<void(std::string_view bytes)> follower);
     void setConsoleOutput(bool on);
     bool consoleOutput() const;

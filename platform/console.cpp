@@ -9,9 +9,18 @@
 
 namespace norvel {
 
+namespace {
+constexpr std::size_t kStreamBuffer = 256 * 1024;
+}  // namespace
+
 Console::Console(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
-Console Console::standardOutput() { return Console(stdout, ::isatty(STDOUT_FILENO) == 1); }
+Console Console::standardOutput() {
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    // A file or a pipe takes the run's many lines in large writes.
+    if (!terminal) std::setvbuf(stdout, nullptr, _IOFBF, kStreamBuffer);
+    return Console(stdout, terminal);
+}
 
 bool Console::isTerminal() const { return terminal_; }
 

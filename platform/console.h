@@ -12,7 +12,9 @@ class Console {
 public:
     // out: where the console is drawn; terminal: whether it is a terminal.
     Console(std::FILE* out, bool terminal);
-    // Standard output, a terminal when isatty() says so.
+    // Standard output, a terminal when isatty() says so. Call it before
+    // anything is written to standard output: a file or pipe gets a large
+    // buffer.
     static Console standardOutput();
 
     bool isTerminal() const;

@@ -79,6 +79,7 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
         } catch (const std::exception& failure) {
             // Not a reported run-time error: a fault of the program itself
             // or of the machine (memory). The run ends all the same.
+            console.flush();  // what was printed comes first in a shared stream
             std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
             status = ExitStatus::Ended;
         }
@@ -92,6 +93,7 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
         } catch (const RunEnded&) {
             status = ExitStatus::Ended;
         } catch (const std::exception& failure) {
+            console.flush();  // what was printed comes first in a shared stream
             std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
             status = ExitStatus::Ended;
         }

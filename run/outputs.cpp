@@ -43,7 +43,7 @@ void finishCapturedOutput(Run& run, std::string_view output, Replacements replac
 }
 
 void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy) {
-    if (captureWhole(run, output)) reportFinished(run, output, copy.finish());
+    reportFinished(run, output, copy.finish());
 }
 
 void finishExportedOutput(Run& run, std::string_view output, Replacements replacements) {

@@ -14,12 +14,8 @@ namespace norvel {
 // lost lines or the output cannot be written.
 void finishCapturedOutput(Run& run, std::string_view output, Replacements replacements);
 
-// The same for an output finished while it was captured: the copy takes
-// the output's place only when the capture file lost no line.
-void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy);
-
-// The same for an output finished while it was captured: the copy takes
-// the output's place only when the capture file lost no line.
+// The same for an output finished while it was captured (its lines never
+// went to a capture file): reported when the output cannot be written.
 void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy);
 
 // The finishing copy of an output that "temp.txt" holds by other means

@@ -113,28 +113,37 @@ TEST(FinishingCopy, FedPieceByPieceGivesTheBytesOfTheCopyFromTheFile) {
     }
 }
 
-// A followed capture: "temp.txt" holds the printed lines as it always
-// does, and the output is finished from them without reading it back; an
-// output never finished stays as it was.
+// A followed capture: the output is finished from the printed lines as the
+// finishing copy of a capture file holding them would be, the lines never
+// reach a capture file ("temp.txt" is erased and stays away), and an output
+// never finished stays as it was.
 TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
     TempFolder folder;
     std::FILE* shown = std::tmpfile();
     Console console(shown, false);
     Channel channel(console);
+    const auto printAll = [&] {
+        for (int i = 0; i < 2000; ++i) channel.printLine({"line", std::to_string(i), "A&B\x1a  "});
+        channel.printLine();
+    };
+    // The same lines through a capture file, for the bytes to expect.
+    beginCapture(channel);
+    printAll();
+    endCapture(channel);
+    ASSERT_TRUE(finishCapture(systemFiles(), "from-file.kml", Replacements::Overlay));
+    EXPECT_EQ(readBytes("temp.txt").substr(0, 21), "\nline 0 A&B\x1a  \nline 1");
+
     writeBytes("out.kml", "earlier");
     {
         FollowedCapture capture(channel, "out.kml", Replacements::Overlay);
-        for (int i = 0; i < 2000; ++i) channel.printLine({"line", std::to_string(i), "A&B\x1a  "});
-        channel.printLine();
+        printAll();
         endCapture(channel);
         channel.printLine("after the capture");
         EXPECT_EQ(readBytes("out.kml"), "earlier");
         ASSERT_TRUE(capture.copy().finish());
     }
-    const std::string printed = readBytes("temp.txt");
-    ASSERT_TRUE(finishCapture(systemFiles(), "from-file.kml", Replacements::Overlay));
     EXPECT_EQ(readBytes("out.kml"), readBytes("from-file.kml"));
-    EXPECT_EQ(printed.substr(0, 21), "\nline 0 A&B\x1a  \nline 1");
+    EXPECT_FALSE(std::filesystem::exists("temp.txt"));
 
     writeBytes("out.kml", "earlier");
     {
@@ -143,11 +152,10 @@ TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
         endCapture(channel);
     }
     EXPECT_EQ(readBytes("out.kml"), "earlier");
-    EXPECT_EQ(readBytes("temp.txt"), "\nnever finished");
     channel.printLine("no capture, no follower");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
-              3);  // out.kml, from-file.kml, temp.txt
+              2);  // out.kml, from-file.kml
     std::fclose(shown);
 }
 

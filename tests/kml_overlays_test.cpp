@@ -288,7 +288,7 @@ TEST(KmlOverlays, EachOverlayHoldsOnlyItsOwnCaptureAndReplacesAnOlderFile) {
     writeNetworkOverlay(fixture.run);
     EXPECT_EQ(readBytes("network.kml"), overlay({line("Amsterdam---Leiden", "1.39",
                                                       "4.89517, 52.37022", "4.49700, 52.16017")}));
-    EXPECT_EQ(readBytes("temp.txt"), "\n" + readBytes("network.kml"));
+    EXPECT_FALSE(std::filesystem::exists("temp.txt"));  // an overlay is never read back
 }
 
 }  // namespace

@@ -118,8 +118,10 @@ Status finishCapture(FileSystem& files, std::string_view output, Replacements re
 FollowedCapture::FollowedCapture(Channel& channel, std::string_view output,
                                  Replacements replacements)
     : channel_(channel), copy_(channel.files(), output, replacements) {
-    beginCapture(channel_);
+    eraseFile(channel_.files(), kCaptureFile);
+    channel_.openCaptureFile("");
     channel_.followCapture([this](std::string_view bytes) { copy_.add(bytes); });
+    channel_.setCapture(true);
 }
 
 FollowedCapture::~FollowedCapture() { channel_.followCapture(nullptr); }

@@ -50,10 +50,12 @@ private:
 Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
                      std::string_view source = kCaptureFile);
 
-// A capture whose output is finished while its lines are printed: from
-// beginCapture() on, every line that reaches "temp.txt" goes on at once
-// through a FinishingCopy into the output, so that the capture file is never
-// read back. The output takes its place only through copy().finish().
+// A capture whose output is finished while its lines are printed: every
+// captured line goes at once through a FinishingCopy into the output. Such an
+// output is never read back from a capture file, so its lines are not written
+// to one: "temp.txt" is erased, as at the start of every capture, and stays
+// away until the next capture creates it. The output takes its place only
+// through copy().finish().
 class FollowedCapture {
 public:
     FollowedCapture(Channel& channel, std::string_view output, Replacements replacements);
