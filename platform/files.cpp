@@ -218,6 +218,13 @@ void ReplacingFile::writeThrough(std::string_view bytes) {
     }
 }
 
+void ReplacingFile::finishWriting() {
+    writePending();
+    std::string().swap(pending_);
+    if (file_.isOpen() && status_.ok()) files_.startFlush(file_);
+    unflushed_ = 0;
+}
+
 Status ReplacingFile::commit() {
     if (!file_.isOpen()) return status_;
     writePending();

@@ -101,6 +101,9 @@ public:
     // A failed write is remembered: commit() then keeps the old file.
     // Small pieces are gathered and written in large ones.
     void write(std::string_view bytes);
+    // Writes what is gathered and asks the disk to start on the whole file,
+    // for a commit() that comes later: the file keeps no buffer meanwhile.
+    void finishWriting();
     // Ok when every byte reached the disk and the file took the target's
     // place; otherwise the target is left untouched and the status names the
     // target, what failed and why.

@@ -175,7 +175,7 @@ void prepareCooccurrenceMatrix(Run& run) {
     FollowedCapture capture(run.channel, "coocc.txt", Replacements::Standard);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    finishFollowedOutput(run, "coocc.txt", capture.copy());
+    finishFollowedOutput(run, "coocc.txt", capture);
     run.engine.openTable("coocc");
 }
 

@@ -188,7 +188,7 @@ void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLi
     printLines(run, PartnerStart::NextPlace, PartnerWord::Trimmed);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishFollowedOutput(run, output, capture.copy());
+    finishFollowedOutput(run, output, capture);
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ void writeNetworkOverlay(Run& run) {
     printLines(run, PartnerStart::SamePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishFollowedOutput(run, "network.kml", capture.copy());
+    finishFollowedOutput(run, "network.kml", capture);
 }
 
 }  // namespace norvel

@@ -12,6 +12,7 @@
 #include "run/kml_overlays.h"
 #include "run/leftovers.h"
 #include "run/network_files.h"
+#include "run/outputs.h"
 #include "run/observed_expected.h"
 #include "run/place_table.h"
 #include "run/run_sequence.h"
@@ -72,6 +73,7 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
     ExitStatus status = ExitStatus::Completed;
     {
         Run run(console, errors, std::move(clock), files);
+        run.heldOutputs.setHolding(true);
         try {
             body(run);
         } catch (const RunEnded&) {
@@ -88,6 +90,7 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
         // written, never with a step half done. A failure here can only be
         // reported.
         try {
+            putHeldOutputsInPlace(run);  // outputs made before any error are whole
             if (status == ExitStatus::Ended) run.engine.dropChangesToEarlierFiles();
             run.clearAll();
         } catch (const RunEnded&) {

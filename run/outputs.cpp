@@ -1,5 +1,6 @@
 #include "run/outputs.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -36,18 +37,40 @@ void reportFinished(Run& run, std::string_view output, const Status& finished) {
                                Severity::Recoverable, std::string(output)});
 }
 
+// A copy fed with the whole output: put in place now, or held for the end
+// of the run. A write that already failed is reported at once.
+void finishCopy(Run& run, std::string_view output, std::unique_ptr<FinishingCopy> copy) {
+    if (!run.heldOutputs.holding() || !copy->status().ok()) {
+        reportFinished(run, output, copy->finish());
+        return;
+    }
+    if (run.heldOutputs.holds(output)) putHeldOutputsInPlace(run);  // the earlier version first
+    copy->end();
+    run.heldOutputs.hold(std::string(output), std::move(copy));
+}
+
 }  // namespace
 
 void finishCapturedOutput(Run& run, std::string_view output, Replacements replacements) {
     if (captureWhole(run, output)) finishExportedOutput(run, output, replacements);
 }
 
-void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy) {
-    reportFinished(run, output, copy.finish());
+void finishFollowedOutput(Run& run, std::string_view output, FollowedCapture& capture) {
+    finishCopy(run, output, capture.release());
 }
 
 void finishExportedOutput(Run& run, std::string_view output, Replacements replacements) {
-    reportFinished(run, output, finishCapture(run.files, output, replacements));
+    std::unique_ptr<FinishingCopy> copy;
+    if (const Status copied = copyCapture(run.files, output, replacements, copy); !copied.ok()) {
+        reportFinished(run, output, copied);
+        return;
+    }
+    finishCopy(run, output, std::move(copy));
+}
+
+void putHeldOutputsInPlace(Run& run) {
+    run.heldOutputs.putInPlace(
+        [&](std::string_view output, const Status& put) { reportFinished(run, output, put); });
 }
 
 void checkCapturedOutput(Run& run, std::string_view name) {

@@ -16,11 +16,16 @@ void finishCapturedOutput(Run& run, std::string_view output, Replacements replac
 
 // The same for an output finished while it was captured (its lines never
 // went to a capture file): reported when the output cannot be written.
-void finishFollowedOutput(Run& run, std::string_view output, FinishingCopy& copy);
+void finishFollowedOutput(Run& run, std::string_view output, FollowedCapture& capture);
 
 // The finishing copy of an output that "temp.txt" holds by other means
 // (the place export): reported when the output cannot be written.
 void finishExportedOutput(Run& run, std::string_view output, Replacements replacements);
+
+// No later phase reads these outputs: while the run holds outputs
+// (Run::heldOutputs), each is written whole at once but takes its place only
+// here, at the end of the run, and a failure then is reported here.
+void putHeldOutputsInPlace(Run& run);
 
 // For an output captured under its own name ("nonconn", "chisq.txt",
 // "stata.txt"), after its capture ends: reported when it could not be

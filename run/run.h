@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/number.h"
 #include "platform/status.h"
+#include "run/held_outputs.h"
 #include "run/linked_pairs.h"
 
 namespace norvel {
@@ -41,6 +42,7 @@ struct Run {
     Engine engine;
     RunVariables vars;
     LinkedPairs linkedPairs;  // the pair passes' shared finding
+    HeldOutputs heldOutputs;  // outputs waiting for the end of the run
 
     // Closes every table, releases every run-wide variable and ends capture.
     void clearAll();

@@ -2,12 +2,18 @@
 // made: an earlier file of that name stays as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "run/formats/capture.h"
 #include "run/gps_input.h"
+#include "run/norvel.h"
 #include "run/outputs.h"
+#include "support/console_capture.h"
+#include "support/faulty_files.h"
+#include "support/fixed_date.h"
+#include "support/recording_reporter.h"
 #include "support/first_half_tables.h"
 #include "support/temp_folder.h"
 
@@ -98,6 +104,58 @@ TEST(Outputs, AGpsInputFileThatCannotBeWrittenEndsTheRun) {
     ASSERT_EQ(phase.errors.errors.size(), 1u);
     EXPECT_EQ(phase.errors.errors[0].severity, Severity::Fatal);
     EXPECT_NE(phase.errors.errors[0].text.find("inp_gps.txt"), std::string::npos);
+}
+
+// While a run holds its outputs (as every whole run does), an output that no
+// later phase reads is written whole at once but takes its place only when
+// the run ends: the earlier file stays until then, a run ended by an error
+// still gets the outputs made before the error, and a flush that fails at
+// the end is reported, keeping the earlier file and leaving no temporary file.
+TEST(Outputs, HeldOutputsTakeTheirPlacesWhenTheRunEnds) {
+    struct Case {
+        const char* what;
+        bool endsByError;
+        long failingFlush;  // 0: none fails
+        ExitStatus status;
+        const char* paj;    // "cities.paj" afterwards
+    };
+    const Case cases[] = {
+        {"completed", false, 0, ExitStatus::Completed, "first line\nsecond line"},
+        {"ended by an error", true, 0, ExitStatus::Ended, "first line\nsecond line"},
+        {"flush fails at the end", false, 1, ExitStatus::CompletedWithErrors, "earlier"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        writeBytes("cities.paj", "earlier");
+        testing::CapturedConsole screen;
+        testing::RecordingReporter errors;
+        testing::FaultyFiles files(FileCall::Flush, c.failingFlush, EIO);
+        std::string duringRun;
+        const ExitStatus status = runProcess(
+            screen.console(), errors, testing::fixedDate,
+            [&](norvel::Run& run) {
+                beginCapture(run.channel);
+                run.channel.printLine("first line");
+                run.channel.printLine("second line");
+                endCapture(run.channel);
+                finishCapturedOutput(run, "cities.paj", Replacements::Standard);
+                duringRun = readBytes("cities.paj");
+                if (c.endsByError) reportFatal(run.errors, ErrorCode::CannotWriteOutput, "stop", "");
+            },
+            files);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(duringRun, "earlier") << c.what;
+        EXPECT_EQ(readBytes("cities.paj"), c.paj) << c.what;
+        if (c.failingFlush > 0) {
+            ASSERT_EQ(errors.errors.size(), 1u) << c.what;
+            EXPECT_EQ(errors.errors[0].code, ErrorCode::CannotWriteOutput);
+            EXPECT_NE(errors.errors[0].text.find("\"cities.paj\""), std::string::npos) << errors.errors[0].text;
+            EXPECT_NE(errors.errors[0].text.find("input/output error"), std::string::npos) << errors.errors[0].text;
+        }
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++entries;
+        EXPECT_EQ(entries, 2) << c.what;  // cities.paj and the capture file
+    }
 }
 
 }  // namespace

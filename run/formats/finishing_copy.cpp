@@ -89,6 +89,13 @@ void FinishingCopy::writeReplaced(std::string_view bytes) {
 }
 
 Status FinishingCopy::finish() {
+    end();
+    return commit();
+}
+
+void FinishingCopy::end() {
+    if (ended_) return;
+    ended_ = true;
     if (!headDone_) {
         out_.write(withoutTrailingBlanks(withoutLeadingBreak(head_)));
     } else {
@@ -96,34 +103,56 @@ Status FinishingCopy::finish() {
         replaced(block_, replacements_, [&](std::string_view piece) { last.append(piece); });
         out_.write(withoutTrailingBlanks(last));
     }
+    std::string().swap(head_);
+    std::string().swap(block_);
+    out_.finishWriting();
+}
+
+Status FinishingCopy::commit() {
+    end();
     return out_.commit();
 }
 
-Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
-                     std::string_view source) {
+Status copyCapture(FileSystem& files, std::string_view output, Replacements replacements,
+                   std::unique_ptr<FinishingCopy>& copy, std::string_view source) {
     FileHandle file;
     if (const Status opened = openFile(files, source, file); !opened.ok() && opened.errorNumber() != ENOENT) {
         return opened;
     }
-    FinishingCopy copy(files, output, replacements);
+    copy = std::make_unique<FinishingCopy>(files, output, replacements);
     std::string chunk(64 * 1024, '\0');
     for (;;) {
         const std::size_t got = readFile(file, chunk.data(), chunk.size());
-        copy.add(std::string_view(chunk).substr(0, got));
+        copy->add(std::string_view(chunk).substr(0, got));
         if (got < chunk.size()) break;  // the end, or a read that failed
     }
-    return copy.finish();
+    return {};
+}
+
+Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
+                     std::string_view source) {
+    std::unique_ptr<FinishingCopy> copy;
+    if (const Status copied = copyCapture(files, output, replacements, copy, source); !copied.ok()) {
+        return copied;
+    }
+    return copy->finish();
 }
 
 FollowedCapture::FollowedCapture(Channel& channel, std::string_view output,
                                  Replacements replacements)
-    : channel_(channel), copy_(channel.files(), output, replacements) {
+    : channel_(channel),
+      copy_(std::make_unique<FinishingCopy>(channel.files(), output, replacements)) {
     eraseFile(channel_.files(), kCaptureFile);
     channel_.openCaptureFile("");
-    channel_.followCapture([this](std::string_view bytes) { copy_.add(bytes); });
+    channel_.followCapture([copy = copy_.get()](std::string_view bytes) { copy->add(bytes); });
     channel_.setCapture(true);
 }
 
 FollowedCapture::~FollowedCapture() { channel_.followCapture(nullptr); }
+
+std::unique_ptr<FinishingCopy> FollowedCapture::release() {
+    channel_.followCapture(nullptr);
+    return std::move(copy_);
+}
 
 }  // namespace norvel

@@ -1,6 +1,7 @@
 // The finishing copy: turns a capture file into an output file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,13 @@ public:
     // Writes what is left and puts the output in its place. A failure names
     // the file and the reason.
     Status finish();
+    // finish() in two steps: end() writes what is left (nothing can be
+    // added after it) and has the disk start on it; commit() puts the
+    // output in its place, and may come much later.
+    void end();
+    Status commit();
+    // The first failure so far (a write that failed).
+    const Status& status() const { return out_.status(); }
 
 private:
     void addBody(std::string_view bytes);
@@ -42,6 +50,7 @@ private:
     std::string head_;   // the first bytes, until there are 10
     bool headDone_ = false;
     std::string block_;  // the body's block that is not yet full
+    bool ended_ = false;
 };
 
 // Copies the capture file to the output, replacing a file of that name, as
@@ -49,13 +58,17 @@ private:
 // other than being missing is a failure; a read that fails ends the source.
 Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
                      std::string_view source = kCaptureFile);
+// The same copy, fed with the whole capture file but not yet finished; the
+// status is the source's failure to open, if any (no copy then).
+Status copyCapture(FileSystem& files, std::string_view output, Replacements replacements,
+                   std::unique_ptr<FinishingCopy>& copy, std::string_view source = kCaptureFile);
 
 // A capture whose output is finished while its lines are printed: every
 // captured line goes at once through a FinishingCopy into the output. Such an
 // output is never read back from a capture file, so its lines are not written
 // to one: "temp.txt" is erased, as at the start of every capture, and stays
 // away until the next capture creates it. The output takes its place only
-// through copy().finish().
+// through copy().finish() (or through the copy that release() hands on).
 class FollowedCapture {
 public:
     FollowedCapture(Channel& channel, std::string_view output, Replacements replacements);
@@ -63,11 +76,13 @@ public:
     FollowedCapture(const FollowedCapture&) = delete;
     FollowedCapture& operator=(const FollowedCapture&) = delete;
 
-    FinishingCopy& copy() { return copy_; }
+    FinishingCopy& copy() { return *copy_; }
+    // The copy, for finishing elsewhere; the channel stops handing it lines.
+    std::unique_ptr<FinishingCopy> release();
 
 private:
     Channel& channel_;
-    FinishingCopy copy_;
+    std::unique_ptr<FinishingCopy> copy_;
 };
 
 }  // namespace norvel
