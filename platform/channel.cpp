@@ -1,11 +1,13 @@
 // The text channel: each printed line is assembled whole, then shown on the
-// console and written to the capture file with one write, so that the file
-// on disk always holds every line printed so far.
+// console and gathered for the capture file, which takes the lines in large
+// writes.
 #include "platform/channel.h"
 
 namespace norvel {
 
 namespace {
+
+constexpr std::size_t kCaptureChunk = 64 * 1024;
 
 // ".txt" is added to a name whose last part has no ".".
 std::string captureFileName(std::string_view name) {
@@ -19,6 +21,8 @@ std::string captureFileName(std::string_view name) {
 }  // namespace
 
 Channel::Channel(Console& console, FileSystem& files) : console_(console), files_(files) {}
+
+Channel::~Channel() { flushCapture(); }
 
 void Channel::printLine(std::initializer_list<std::string_view> values) {
     line_.assign(1, '\n');
@@ -40,17 +44,26 @@ void Channel::writeLine(const std::string& line) {
         follower_(line);
         return;
     }
-    // A line that cannot be written is remembered, so that an output made
-    // from this capture file is not taken for complete.
+    if (!captureFile_.isOpen()) return;
+    pending_.append(line);
+    if (pending_.size() >= kCaptureChunk) flushCapture();
+}
+
+// Lines that cannot be written are remembered, so that an output made from
+// this capture file is not taken for complete.
+void Channel::flushCapture() {
+    if (pending_.empty()) return;
     if (captureFile_.isOpen()) {
-        if (Status written = files_.write(captureFile_, line); !written.ok()) {
+        if (Status written = files_.write(captureFile_, pending_); !written.ok()) {
             Status& first = failed_[captureName_];
             if (first.ok()) first = std::move(written);
         }
     }
+    pending_.clear();
 }
 
 void Channel::openCaptureFile(std::string_view name) {
+    flushCapture();
     captureFile_.close();
     if (name.empty()) {
         capture_ = false;
@@ -60,9 +73,10 @@ void Channel::openCaptureFile(std::string_view name) {
     failed_[captureName_] = files_.create(captureName_, false, captureFile_);
 }
 
-bool Channel::captureFailed(std::string_view name) const { return !captureStatus(name).ok(); }
+bool Channel::captureFailed(std::string_view name) { return !captureStatus(name).ok(); }
 
-Status Channel::captureStatus(std::string_view name) const {
+Status Channel::captureStatus(std::string_view name) {
+    if (captureFileName(name) == captureName_) flushCapture();
     const auto found = failed_.find(captureFileName(name));
     return found == failed_.end() ? Status() : found->second;
 }

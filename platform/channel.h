@@ -1,5 +1,7 @@
 // The text channel: printed lines go to the console and, while capture is
-// on, to the capture file, each preceded by a line break.
+// on, to the capture file, each preceded by a line break. The capture file
+// gets its lines in large writes: every line printed is in the file once it
+// is closed, and whenever flushCapture() or a capture check asks for it.
 #pragma once
 
 #include <functional>
@@ -17,11 +19,11 @@ class Channel {
 public:
     // The capture file is created and written through `files`.
     explicit Channel(Console& console, FileSystem& files = systemFiles());
+    ~Channel();  // the capture file gets what it is still owed
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    // A line break, then the values joined by one blank. Each write reaches
-    // the capture file at once.
+    // A line break, then the values joined by one blank.
     void printLine(std::initializer_list<std::string_view> values = {});
     void printLine(std::string_view value);
 
@@ -31,12 +33,15 @@ public:
     void openCaptureFile(std::string_view name);
     void setCapture(bool on);
     bool captureOn() const;
+    // Writes every line printed so far into the open capture file, for a
+    // reader of the file while it is still open.
+    void flushCapture();
     // Whether the capture file of that name (".txt" added as above) could
     // not be created, or a line could not be written to it, since it was
-    // last opened.
-    bool captureFailed(std::string_view name) const;
+    // last opened; an open one gets its lines first.
+    bool captureFailed(std::string_view name);
     // The first failure of that capture file since it was last opened.
-    Status captureStatus(std::string_view name) const;
+    Status captureStatus(std::string_view name);
     // While one is set and capture is on, every captured line goes to
     // `follower`, byte for byte, instead of to a capture file; nullptr stops it.
     void followCapture(std::function<void(std::string_view bytes)> follower);
@@ -58,7 +63,8 @@ private:
     std::map<std::string, Status, std::less<>> failed_;  // by capture file name
     bool capture_ = false;
     bool consoleOutput_ = true;
-    std::string line_;  // reused line buffer
+    std::string line_;     // reused line buffer
+    std::string pending_;  // lines not yet written to the capture file
     std::function<void(std::string_view)> follower_;
 };
 

@@ -17,8 +17,10 @@ Console::Console(std::FILE* out, bool terminal) : out_(out), terminal_(terminal)
 
 Console Console::standardOutput() {
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    // A file or a pipe takes the run's many lines in large writes.
-    if (!terminal) std::setvbuf(stdout, nullptr, _IOFBF, kStreamBuffer);
+    // A file or a pipe takes the run's many lines in large writes. The
+    // buffer outlives every use of the stream, to the process's exit.
+    static char buffer[kStreamBuffer];
+    if (!terminal) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     return Console(stdout, terminal);
 }
 

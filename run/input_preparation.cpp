@@ -83,13 +83,15 @@ std::string cellText(const WorkArea& matrix, const FieldRef& column) {
 // One line per record, its cells in field order joined by ",".
 // Into the capture begun by the caller.
 void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& columns) {
+    const Table& table = matrix.table();  // the columns are its own
     std::string line;
     for (matrix.goTop(); !matrix.atEnd(); matrix.skipRecords()) {
         line.clear();
+        const long record = matrix.recordNumber();
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) line += ',';
             if (columns[c].numeric) {
-                appendStoredNumberText(line, matrix, columns[c]);
+                appendStoredNumberText(line, table, record, columns[c]);
             } else {
                 line += cellText(matrix, columns[c]);
             }

@@ -41,7 +41,9 @@ TEST(Console, TerminalGetsControlSequences) {
     EXPECT_EQ(screen.text(), "help\x1b[2J\x1b[H\x1b[11;2H\x1b[Kx\n");
 }
 
-TEST(Channel, CapturedLinesAreOnDiskAtOnce) {
+// The capture file holds every line printed when asked, while it is open
+// (a reader of an open capture file), and once it is closed.
+TEST(Channel, CapturedLinesAreOnDiskWhenAskedForAndWhenClosed) {
     TempFolder folder;
     CapturedConsole screen;
     Console& console = screen.console();
@@ -50,19 +52,35 @@ TEST(Channel, CapturedLinesAreOnDiskAtOnce) {
     channel.openCaptureFile("temp.txt");
     channel.setCapture(true);
     channel.printLine({"W", "52.37023", "Amsterdam"});
+    channel.flushCapture();
     EXPECT_EQ(readBytes("temp.txt"), "\nW 52.37023 Amsterdam");  // read while open
     channel.printLine();
+    EXPECT_FALSE(channel.captureFailed("temp"));  // a check writes what is owed
     EXPECT_EQ(readBytes("temp.txt"), "\nW 52.37023 Amsterdam\n");
     channel.printLine({"", "a", ""});
     channel.printLine("one value");
     const std::string printed = "\nW 52.37023 Amsterdam\n\n a \none value";
+    channel.flushCapture();
     EXPECT_EQ(readBytes("temp.txt"), printed);
+
 
     channel.openCaptureFile("");  // closing writes nothing
     EXPECT_FALSE(channel.captureOn());
     channel.printLine("console only");
     EXPECT_EQ(readBytes("temp.txt"), printed);
     EXPECT_EQ(screen.text(), printed + "\nconsole only");
+
+    // Far more lines than the channel gathers for one write: all in the
+    // file, in print order, once it is closed.
+    channel.openCaptureFile("temp.txt");
+    channel.setCapture(true);
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        channel.printLine({"line", std::to_string(i)});
+        many += "\nline " + std::to_string(i);
+    }
+    channel.openCaptureFile("");
+    EXPECT_EQ(readBytes("temp.txt"), many);
 }
 
 TEST(Channel, CaptureAndConsoleSwitches) {
@@ -85,6 +103,7 @@ TEST(Channel, CaptureAndConsoleSwitches) {
     channel.printLine("screen only");
     channel.setCapture(true);
     channel.printLine("both");
+    channel.flushCapture();
     EXPECT_EQ(readBytes("temp.txt"), "\nfile only\nboth");
     EXPECT_EQ(screen.text(), "\nnot captured\nscreen only\nboth");
 }
@@ -109,6 +128,7 @@ TEST(Channel, CaptureFileNames) {
         channel.openCaptureFile(c.given);
         channel.setCapture(true);
         channel.printLine("7");
+        channel.openCaptureFile("");
         EXPECT_EQ(readBytes(c.created), "\n7") << c.given;
     }
 }

@@ -137,20 +137,24 @@ TEST(NetworkFiles, EachNetworkPhaseSetsTheDecimalsTo5) {
     EXPECT_NE(readBytes("vosview.net").find("x_fact 2.56495"), std::string::npos);
 }
 
-// Keeps, with each report, what the capture file held at that moment.
+// Keeps, with each report, what the console showed at that moment.
 class CaptureAtReport : public testing::RecordingReporter {
 public:
+    explicit CaptureAtReport(testing::CapturedConsole& screen) : screen_(screen) {}
     void report(const RunError& error) override {
-        captured.push_back(readBytes("temp.txt"));
+        captured.push_back(screen_.text());
         RecordingReporter::report(error);
     }
     std::vector<std::string> captured;
+
+private:
+    testing::CapturedConsole& screen_;
 };
 
 TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
     TempFolder folder;
     testing::CapturedConsole screen;
-    CaptureAtReport errors;
+    CaptureAtReport errors(screen);
     {
         norvel::Run run(screen.console(), errors, testing::fixedDate);
         // Every cell off the diagonal is 1. The third place's varname "Q2"

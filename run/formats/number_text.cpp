@@ -43,19 +43,37 @@ bool isOwnNumberText(std::string_view text, int decimals) {
            !(negative && allZero);
 }
 
-void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field) {
-    if (field.numeric) {
-        std::string_view stored = area.text(field);
-        const std::size_t first = stored.find_first_not_of(' ');
-        stored = first == std::string_view::npos
-                     ? std::string_view{}
-                     : stored.substr(first, stored.find_last_not_of(' ') - first + 1);
-        if (isOwnNumberText(stored, field.decimals)) {
-            out.append(stored);
-            return;
-        }
+namespace {
+
+// The stored text without its blanks when it is the number text of its
+// value; otherwise the value, read by `value()`, written anew.
+template <typename Value>
+void appendStored(std::string& out, std::string_view stored, const FieldRef& field, Value value) {
+    const std::size_t first = stored.find_first_not_of(' ');
+    stored = first == std::string_view::npos
+                 ? std::string_view{}
+                 : stored.substr(first, stored.find_last_not_of(' ') - first + 1);
+    if (isOwnNumberText(stored, field.decimals)) {
+        out.append(stored);
+        return;
     }
-    out.append(numberText(area.number(field)));
+    out.append(numberText(value()));
+}
+
+}  // namespace
+
+void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field) {
+    if (!field.numeric) {
+        out.append(numberText(area.number(field)));
+        return;
+    }
+    appendStored(out, area.text(field), field, [&] { return area.number(field); });
+}
+
+void appendStoredNumberText(std::string& out, const Table& table, long record,
+                            const FieldRef& field) {
+    appendStored(out, table.text(record, field), field,
+                 [&] { return table.number(record, field); });
 }
 
 std::string storedNumberText(const WorkArea& area, const FieldRef& field) {

@@ -29,5 +29,9 @@ bool isOwnNumberText(std::string_view text, int decimals);
 std::string storedNumberText(const WorkArea& area, const FieldRef& field);
 // The same, added to the end of `out`.
 void appendStoredNumberText(std::string& out, const WorkArea& area, const FieldRef& field);
+// The same for a numeric field of a table's record, read from the table
+// itself: for a caller that reads many cells of fields it has checked.
+void appendStoredNumberText(std::string& out, const Table& table, long record,
+                            const FieldRef& field);
 
 }  // namespace norvel
