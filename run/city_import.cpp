@@ -96,6 +96,8 @@ void importGpsRows(Run& run) {
     });
 }
 
+std::span<const FieldRow> cityTableFields() { return kCityFields; }
+
 void createCityTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kBuildingCityArea);

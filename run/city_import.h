@@ -2,9 +2,11 @@
 // "lines.dbf" and, one record per waypoint row, the city table "ucities.dbf".
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/field_rows.h"
 #include "run/run.h"
 
 namespace norvel {
@@ -17,6 +19,8 @@ void importGpsRows(Run& run);
 // Phase 19: the structure table refilled with the city table's eighteen
 // fields and the empty city table "ucities.dbf" created in its area.
 void createCityTable(Run& run);
+// The city table's eighteen fields, in the order that fixes its layout.
+std::span<const FieldRow> cityTableFields();
 // Phase 20: blank rows dropped from the GPS row table; every row after the
 // header up to the first track row becomes one city record.
 void parseWaypointRows(Run& run);

@@ -22,7 +22,6 @@ namespace {
 
 using testing::dbfBytes;
 using testing::DbfFile;
-using testing::kCityTableFields;
 using testing::left;
 using testing::numberField;
 using testing::readBytes;
@@ -63,7 +62,7 @@ DbfFile countryTable(const std::vector<CountryRow>& rows, int keyWidth = 25) {
 
 void writeCityTable(Engine& engine, const std::vector<City>& cities) {
     engine.selectArea(2);
-    createTableWithFields(engine, "ucities", "temp", kCityTableFields);
+    createTableWithFields(engine, "ucities", "temp", cityTableFields());
     WorkArea& table = engine.current();
     for (const City& city : cities) {
         table.appendBlank();

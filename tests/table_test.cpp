@@ -15,11 +15,11 @@
 #include "platform/engine.h"
 #include "platform/field_rows.h"
 #include "platform/fixed_import.h"
+#include "run/city_import.h"
 #include "run/text.h"
 #include "support/dbf_fixture.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
-#include "support/statistics_fixture.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -74,7 +74,7 @@ TEST_F(TableFileTest, PlaceTableHeaderIsByteExact) {
 }
 
 TEST_F(TableFileTest, CityTableHeaderIsByteExact) {
-    const std::span<const FieldRow> city = testing::kCityTableFields;
+    const std::span<const FieldRow> city = cityTableFields();
     engine.selectArea(2);
     engine.createStructureTable("temp");
     appendFieldRows(engine.current(), city);

@@ -12,20 +12,12 @@
 
 #include "platform/engine.h"
 #include "platform/field_rows.h"
+#include "run/city_import.h"
 
 namespace norvel::testing {
 
 inline constexpr std::string_view kGpsHeaderRow =
     "type,latitude,longitude,name,desc,color,n,width,end_track";
-
-inline constexpr FieldRow kCityTableFields[] = {
-    {"latit", 'c', 10, 0},     {"longit", 'c', 10, 0},    {"city", 'c', 40, 0},
-    {"country", 'c', 40, 0},   {"desc", 'n', 5, 0},       {"width", 'n', 5, 2},
-    {"percrank", 'n', 6, 2},   {"observed", 'n', 9, 3},   {"expected", 'n', 9, 3},
-    {"residual", 'n', 9, 3},   {"percent", 'n', 9, 3},    {"zscore", 'n', 9, 3},
-    {"zaverage", 'n', 9, 3},   {"zperc", 'n', 9, 4},      {"observed6", 'n', 9, 3},
-    {"expected6", 'n', 9, 3},  {"zscore6", 'n', 9, 3},    {"zaverage6", 'n', 9, 3},
-};
 
 // A city as the run leaves it after the observed and expected sums. The I3
 // sums, the residual and the z values are written only when given;
@@ -96,7 +88,7 @@ inline void appendCity(WorkArea& cities, const CityRecord& city) {
 // it: in area 3, in physical order, area 3 current.
 inline void writeCityTable(Engine& engine, const std::vector<CityRecord>& cities) {
     engine.selectArea(9);
-    createTableWithFields(engine, "ucities", "temp", kCityTableFields);
+    createTableWithFields(engine, "ucities", "temp", cityTableFields());
     for (const CityRecord& city : cities) appendCity(engine.current(), city);
     engine.closeTable();
     engine.selectArea(3);
