@@ -53,18 +53,23 @@ void Channel::writeLine(const std::string& line) {
 // this capture file is not taken for complete.
 void Channel::flushCapture() {
     if (pending_.empty()) return;
-    if (captureFile_.isOpen()) {
-        if (Status written = files_.write(captureFile_, pending_); !written.ok()) {
-            Status& first = failed_[captureName_];
-            if (first.ok()) first = std::move(written);
-        }
-    }
+    if (captureFile_.isOpen()) rememberFailure(files_.write(captureFile_, pending_));
     pending_.clear();
 }
 
-void Channel::openCaptureFile(std::string_view name) {
+void Channel::rememberFailure(Status status) {
+    if (status.ok()) return;
+    Status& first = failed_[captureName_];
+    if (first.ok()) first = std::move(status);
+}
+
+void Channel::closeCaptureFile() {
     flushCapture();
-    captureFile_.close();
+    if (captureFile_.isOpen()) rememberFailure(captureFile_.close());
+}
+
+void Channel::openCaptureFile(std::string_view name) {
+    closeCaptureFile();
     if (name.empty()) {
         capture_ = false;
         return;
@@ -76,8 +81,9 @@ void Channel::openCaptureFile(std::string_view name) {
 bool Channel::captureFailed(std::string_view name) { return !captureStatus(name).ok(); }
 
 Status Channel::captureStatus(std::string_view name) {
-    if (captureFileName(name) == captureName_) flushCapture();
-    const auto found = failed_.find(captureFileName(name));
+    const std::string file = captureFileName(name);
+    if (file == captureName_) flushCapture();
+    const auto found = failed_.find(file);
     return found == failed_.end() ? Status() : found->second;
 }
 

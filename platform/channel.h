@@ -37,8 +37,9 @@ public:
     // reader of the file while it is still open.
     void flushCapture();
     // Whether the capture file of that name (".txt" added as above) could
-    // not be created, or a line could not be written to it, since it was
-    // last opened; an open one gets its lines first.
+    // not be created, or a line could not be written to it or the system
+    // reported an error at closing it, since it was last opened; an open one
+    // gets its lines first.
     bool captureFailed(std::string_view name);
     // The first failure of that capture file since it was last opened.
     Status captureStatus(std::string_view name);
@@ -56,6 +57,9 @@ public:
 
 private:
     void writeLine(const std::string& line);
+    // Keeps the first failure of the open capture file.
+    void rememberFailure(Status status);
+    void closeCaptureFile();
     Console& console_;
     FileSystem& files_;
     FileHandle captureFile_;  // closed when the channel goes

@@ -117,8 +117,7 @@ void ConsoleErrorReporter::report(const RunError& error) {
     }
     // The same failure met again while the run ends (the tables written at
     // the end fail as they did before) was shown once already.
-    if (fatal && ended_ && !shownFatal_.insert(error.text).second) throw RunEnded{error};
-    if (fatal) shownFatal_.insert(error.text);
+    if (fatal && !shownFatal_.insert(error.text).second && ended_) throw RunEnded{error};
     if (interactive_) {
         switch (askInBox(error)) {
             case Answer::EndRun:

@@ -314,6 +314,7 @@ void Table::keepIndex(std::shared_ptr<TableIndex> index) {
 
 void Table::dropPendingChanges() {
     changed_ = false;
+    fileOnDisk_.reset();  // the records no longer match the file: never reuse them for it
     for (auto& [name, index] : indexes_) index->fileStale = false;
 }
 

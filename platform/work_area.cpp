@@ -214,11 +214,7 @@ std::optional<FieldRef> WorkArea::field(std::string_view name, Severity severity
 }
 
 FieldRef WorkArea::requireField(std::string_view name) const {
-    requireTable();
-    if (const std::optional<FieldRef> found = state_->table->findField(name)) return *found;
-    const std::string& file = state_->table->fileName();
-    reportFatal(ErrorCode::NoSuchField, "no field " + inQuotes(name) + " in table " + inQuotes(file),
-                std::string(name) + " of " + file);
+    return *field(name, Severity::Fatal);  // a fatal report does not return
 }
 
 void WorkArea::requireUsable(const FieldRef& f) const {
