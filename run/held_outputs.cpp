@@ -2,13 +2,6 @@
 
 namespace norvel {
 
-bool HeldOutputs::holds(std::string_view output) const {
-    for (const auto& entry : held_) {
-        if (entry.first == output) return true;
-    }
-    return false;
-}
-
 void HeldOutputs::hold(std::string output, std::unique_ptr<FinishingCopy> copy) {
     held_.emplace_back(std::move(output), std::move(copy));
 }
@@ -17,11 +10,15 @@ void HeldOutputs::putInPlace(
     const std::function<void(std::string_view output, const Status& put)>& report) {
     std::vector<std::pair<std::string, std::unique_ptr<FinishingCopy>>> held;
     held.swap(held_);
-    for (auto& [output, copy] : held) {
-        const Status put = copy->commit();
-        copy.reset();
-        report(output, put);
+    // Every output is put in place before any report, since a report may
+    // end the run.
+    std::vector<Status> put;
+    put.reserve(held.size());
+    for (auto& entry : held) {
+        put.push_back(entry.second->commit());
+        entry.second.reset();
     }
+    for (std::size_t i = 0; i < held.size(); ++i) report(held[i].first, put[i]);
 }
 
 }  // namespace norvel

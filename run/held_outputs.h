@@ -24,12 +24,11 @@ public:
     void setHolding(bool on) { holding_ = on; }
     bool holding() const { return holding_; }
 
-    // Whether a version of that output is held.
-    bool holds(std::string_view output) const;
-    // A copy whose writing has ended, to be put in place later.
+    // A copy whose writing has ended, to be put in place later (after any
+    // earlier version of the same output).
     void hold(std::string output, std::unique_ptr<FinishingCopy> copy);
-    // Puts every held output in its place, in the order held, handing each
-    // result to `report`; nothing is held afterwards.
+    // Puts every held output in its place, in the order held, then hands
+    // each result to `report`; nothing is held afterwards.
     void putInPlace(const std::function<void(std::string_view output, const Status& put)>& report);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include "run/chisquare_report.h"
 #include "run/city_import.h"
@@ -88,18 +89,21 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
         // Whatever ended the run, every table it created reaches the disk
         // before the process ends; an input changed in place stays as last
         // written, never with a step half done. A failure here can only be
-        // reported.
-        try {
-            putHeldOutputsInPlace(run);  // outputs made before any error are whole
-            if (status == ExitStatus::Ended) run.engine.dropChangesToEarlierFiles();
-            run.clearAll();
-        } catch (const RunEnded&) {
-            status = ExitStatus::Ended;
-        } catch (const std::exception& failure) {
-            console.flush();  // what was printed comes first in a shared stream
-            std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
-            status = ExitStatus::Ended;
-        }
+        // reported, and a report that ends the run skips no later step.
+        const auto atTheEnd = [&](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const RunEnded&) {
+                status = ExitStatus::Ended;
+            } catch (const std::exception& failure) {
+                console.flush();  // what was printed comes first in a shared stream
+                std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
+                status = ExitStatus::Ended;
+            }
+        };
+        if (status == ExitStatus::Ended) atTheEnd([&] { run.engine.dropChangesToEarlierFiles(); });
+        atTheEnd([&] { putHeldOutputsInPlace(run); });  // outputs made before any error are whole
+        atTheEnd([&] { run.clearAll(); });
     }
     errors.finish();
     console.finish();

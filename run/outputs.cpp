@@ -44,7 +44,6 @@ void finishCopy(Run& run, std::string_view output, std::unique_ptr<FinishingCopy
         reportFinished(run, output, copy->finish());
         return;
     }
-    if (run.heldOutputs.holds(output)) putHeldOutputsInPlace(run);  // the earlier version first
     copy->end();
     run.heldOutputs.hold(std::string(output), std::move(copy));
 }

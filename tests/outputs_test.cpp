@@ -11,6 +11,7 @@
 #include "run/norvel.h"
 #include "run/outputs.h"
 #include "support/console_capture.h"
+#include "support/dbf_fixture.h"
 #include "support/faulty_files.h"
 #include "support/fixed_date.h"
 #include "support/recording_reporter.h"
@@ -156,6 +157,50 @@ TEST(Outputs, HeldOutputsTakeTheirPlacesWhenTheRunEnds) {
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++entries;
         EXPECT_EQ(entries, 2) << c.what;  // cities.paj and the capture file
     }
+}
+
+// A report at the end that ends the run (as the answer "end" on a terminal
+// does) skips nothing: every held output is put in place before any is
+// reported, and a table changed in place by a run that ended by an error
+// keeps its earlier bytes.
+TEST(Outputs, AReportThatEndsTheRunAtTheEndSkipsNoOutputAndNoRollback) {
+    struct EndingReporter : testing::RecordingReporter {
+        void report(const RunError& error) override {
+            errors.push_back(error);
+            throw RunEnded{error};
+        }
+    };
+    TempFolder folder;
+    testing::DbfFile input;
+    input.fields = {testing::textField("CITY", 10)};
+    input.rows = {{{"Accra"}}};
+    testing::writeDbf("vq1.dbf", input);
+    const std::string inputBytes = readBytes("vq1.dbf");
+    writeBytes("cities.paj", "earlier");
+    writeBytes("vosview.net", "earlier");
+    testing::CapturedConsole screen;
+    EndingReporter errors;
+    testing::FaultyFiles files(FileCall::Flush, 1, EIO);  // the first held output's flush
+    const ExitStatus status = runProcess(
+        screen.console(), errors, testing::fixedDate,
+        [&](norvel::Run& run) {
+            for (const char* output : {"cities.paj", "vosview.net"}) {
+                beginCapture(run.channel);
+                run.channel.printLine(output);
+                endCapture(run.channel);
+                finishCapturedOutput(run, output, Replacements::Standard);
+            }
+            run.engine.openTable("vq1");
+            run.engine.current().setText("CITY", "Changed");
+            reportFatal(run.errors, ErrorCode::CannotWriteOutput, "stop", "");
+        },
+        files);
+    EXPECT_EQ(status, ExitStatus::Ended);
+    EXPECT_EQ(readBytes("cities.paj"), "earlier");
+    EXPECT_EQ(readBytes("vosview.net"), "vosview.net");
+    EXPECT_EQ(readBytes("vq1.dbf"), inputBytes);
+    ASSERT_EQ(errors.errors.size(), 2u);
+    EXPECT_NE(errors.errors[1].text.find("\"cities.paj\""), std::string::npos) << errors.errors[1].text;
 }
 
 }  // namespace
