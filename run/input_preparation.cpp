@@ -75,11 +75,6 @@ void zeroDiagonal(Run& run, WorkArea& matrix) {
     }
 }
 
-std::string cellText(const WorkArea& matrix, const FieldRef& column) {
-    if (!column.numeric) return std::string(trim(matrix.text(column)));
-    return storedNumberText(matrix, column);
-}
-
 // One line per record, its cells in field order joined by ",".
 // Into the capture begun by the caller.
 void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& columns) {
@@ -93,7 +88,7 @@ void exportMatrix(Run& run, WorkArea& matrix, const std::vector<FieldRef>& colum
             if (columns[c].numeric) {
                 appendStoredNumberText(line, table, record, columns[c]);
             } else {
-                line += cellText(matrix, columns[c]);
+                line += trim(matrix.text(columns[c]));
             }
         }
         run.channel.printLine(line);

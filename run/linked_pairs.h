@@ -25,7 +25,6 @@ struct LinkedPair {
 struct PlaceLinks {
     std::optional<FieldRef> column;  // empty: the column cannot be read
     bool ownRecord = false;          // its own variable number names a matrix record
-    bool nextRecord = false;         // the next place's does (false for the last place)
     Number selfCell;                 // its diagonal cell as read; 0 when not read
     std::size_t firstPair = 0;       // its later partners: pairs[firstPair, endPair)
     std::size_t endPair = 0;

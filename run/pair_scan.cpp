@@ -69,9 +69,7 @@ void findLinkedPairs(WorkArea& matrix, LinkedPairs& links) {
         links.places[at(record)].column = matrixColumn(matrix, links.varnames[at(record)]);
     }
     for (long record = 1; record <= placeCount; ++record) {
-        PlaceLinks& place = links.places[at(record)];
-        place.ownRecord = row[static_cast<std::size_t>(record)] != 0;
-        place.nextRecord = row[static_cast<std::size_t>(record + 1)] != 0;
+        links.places[at(record)].ownRecord = row[static_cast<std::size_t>(record)] != 0;
     }
 
     // The first earlier place whose scan reaches each place, and the places
@@ -232,7 +230,10 @@ void forEachLinkedPair(Run& run, PartnerStart start, const PlaceStep& placeStep,
             // The first partner's variable number must name a matrix record
             // for the place's column to be read at all.
             const bool samePlace = start == PartnerStart::SamePlace;
-            if (!(samePlace ? place.ownRecord : place.nextRecord)) continue;
+            const bool firstPartnerHasRecord =
+                samePlace ? place.ownRecord
+                          : record < placeCount && links.places[static_cast<std::size_t>(record)].ownRecord;
+            if (!firstPartnerHasRecord) continue;
             if (!place.column) {
                 reportUnreadableColumn(run, links.varnames[static_cast<std::size_t>(record - 1)],
                                        record, "its pairs are not used");
