@@ -9,6 +9,12 @@
 
 namespace norvel::dbf {
 
+std::string typeText(char type) {
+    const auto code = static_cast<unsigned char>(type);
+    if (code > 32 && code < 127) return inQuotes(std::string(1, type));
+    return "byte " + std::to_string(code);
+}
+
 namespace {
 
 // A table file whose layout does not hold together.
@@ -36,12 +42,6 @@ void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, in
         bytes[at + i] = static_cast<char>(value & 0xFF);
         value >>= 8;
     }
-}
-
-std::string typeText(char type) {
-    const auto code = static_cast<unsigned char>(type);
-    if (code > 32 && code < 127) return inQuotes(std::string(1, type));
-    return "byte " + std::to_string(code);
 }
 
 // The types the engine reads, and the others that tables of the dBase

@@ -40,6 +40,10 @@ struct Layout {
 // like any other.
 Status readLayout(std::string_view fileBytes, Layout& layout);
 
+// A field type byte for messages: the character in quotes when printable,
+// otherwise "byte N".
+std::string typeText(char type);
+
 // Ok, or what is wrong with these fields for a new table (BadArgument); the
 // message says what, for the caller to name the table. Names must be upper
 // case already.

@@ -132,6 +132,10 @@ void adviseLargePages(std::string& buffer) {
 #endif
 }
 
+std::string readFailureText(const Status& read) {
+    return read.errorNumber() == ENOENT ? std::string("no such file") : read.reason();
+}
+
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents) {
     FileHandle file;
     if (Status opened = files.open(name, file); !opened.ok()) return opened;

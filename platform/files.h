@@ -51,6 +51,9 @@ std::optional<FileIdentity> fileIdentity(std::string_view name);
 
 // Reads a whole file.
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents);
+// Why a file could not be read, for a message: "no such file" when it is
+// missing, otherwise the system's reason.
+std::string readFailureText(const Status& read);
 
 // Asks for large memory pages under a buffer of many megabytes that is about
 // to be filled (a table's records): far fewer page faults, and no more

@@ -37,10 +37,6 @@ void fillRecord(WorkArea& area, const std::vector<FieldRef>& fields, std::string
 
 }  // namespace
 
-void appendFromFixed(WorkArea& area, std::string_view fileName) {
-    appendFromFixed(area, fileName, {});
-}
-
 void appendFromFixed(WorkArea& area, std::string_view fileName, const LineKept& kept) {
     appendImportedLines(
         area, fileName,

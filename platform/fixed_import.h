@@ -21,10 +21,9 @@ namespace norvel {
 // number they begin with, or stays blank when that is too wide for it; a
 // field of a kind the engine does not read (a memo, ...) passes its bytes
 // over and stays blank. Nothing is reported. An empty or missing file adds nothing.
-void appendFromFixed(WorkArea& area, std::string_view fileName);
-// The same, appending only the lines (line end removed) for which `kept`
-// gives true: the table ends as if every line had been appended and the
+// Given `kept`, only the lines (line end removed) for which it gives true
+// are appended: the table ends as if every line had been appended and the
 // others then deleted and packed away, without ever holding them.
-void appendFromFixed(WorkArea& area, std::string_view fileName, const LineKept& kept);
+void appendFromFixed(WorkArea& area, std::string_view fileName, const LineKept& kept = {});
 
 }  // namespace norvel

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cerrno>
 #include <system_error>
 
 #include "platform/dbf_format.h"
@@ -47,9 +46,7 @@ std::string fieldKindText(char type) {
         case 'M': return "a memo field";
         default: break;
     }
-    const auto code = static_cast<unsigned char>(type);
-    if (code > 32 && code < 127) return "a field of type " + inQuotes(std::string(1, type));
-    return "a field of type byte " + std::to_string(code);
+    return "a field of type " + dbf::typeText(type);
 }
 
 std::string withExtension(std::string_view baseName, std::string_view extension) {
@@ -84,7 +81,7 @@ Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr
     const std::optional<FileIdentity> before = fileIdentity(name);
     std::string bytes;
     if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
-        return cannotOpen(read.errorNumber() == ENOENT ? std::string("no such file") : read.reason());
+        return cannotOpen(readFailureText(read));
     }
     dbf::Layout layout;
     if (const Status read = dbf::readLayout(bytes, layout); !read.ok()) {

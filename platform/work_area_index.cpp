@@ -1,6 +1,5 @@
 // A work area's order: its indexes, the seek, packing and the loop over
 // every record.
-#include <cerrno>
 #include <string>
 
 #include "platform/engine.h"
@@ -68,8 +67,7 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     std::string bytes;
     if (const Status read = readWholeFile(files(), file, bytes); !read.ok()) {
         reportFatal(ErrorCode::CannotOpenTable,
-                    "cannot open index " + inQuotes(file) + ": " +
-                        (read.errorNumber() == ENOENT ? std::string("no such file") : read.reason()),
+                    "cannot open index " + inQuotes(file) + ": " + readFailureText(read),
                     file);
     }
     IndexFile reading;
