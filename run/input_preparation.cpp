@@ -145,13 +145,9 @@ void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countr
 // Without its copy the run would import no place and still complete: the
 // copy that cannot be written ends the run before any output is replaced.
 void normaliseGeocoderOutput(Run& run) {
-    Status copied = normaliseLineEnds(run.files, "geo.txt", "geo2.txt");
     // A geocoder output that cannot be opened is taken as empty, as a missing
     // one is: the run goes on without places and says why once it has none.
-    if (!copied.ok() && copied.subject() == "geo.txt") {
-        run.vars.geocoderRead = copied;
-        copied = replaceFile(run.files, "geo2.txt", "");
-    }
+    const Status copied = normaliseLineEnds(run.files, "geo.txt", "geo2.txt", &run.vars.geocoderRead);
     if (copied.ok()) return;
     reportFatal(run.errors, ErrorCode::CannotWriteOutput,
                 copied.toString() + "; the places of \"geo.txt\" cannot be read without \"geo2.txt\"",

@@ -47,12 +47,16 @@ void withCrPairsJoined(std::string_view bytes, EditedBlock& out) {
 
 }  // namespace
 
-Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination) {
+Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination,
+                         Status* unopenedSource) {
     FileHandle file;
     const Status opened = openFile(files, source, file);
     if (!opened.ok() && opened.errorNumber() != ENOENT) {
-        eraseFile(files, destination);
-        return opened;
+        if (!unopenedSource) {
+            eraseFile(files, destination);
+            return opened;
+        }
+        *unopenedSource = opened;  // copied as a missing source is
     }
     ReplacingFile out(files, destination);
     if (!out.isOpen()) {

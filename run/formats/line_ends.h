@@ -14,7 +14,10 @@ namespace norvel {
 // The destination is written beside its place and put there at the end;
 // a failure names the file and the reason (the destination is then removed,
 // so that no copy of an earlier source is read in its place). A source that
-// cannot be opened for a reason other than being missing is a failure.
-Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination);
+// cannot be opened for a reason other than being missing is a failure;
+// given `unopenedSource`, it is instead copied as a missing one and why it
+// could not be opened is kept there.
+Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination,
+                         Status* unopenedSource = nullptr);
 
 }  // namespace norvel
