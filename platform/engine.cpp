@@ -118,13 +118,8 @@ void Engine::reportFatal(ErrorCode code, std::string text, std::string subject) 
 // One report for all of them: the report ends the run, so a second one
 // would never be shown.
 void Engine::reportWriteProblems(const std::vector<Status>& writes) {
-    std::string text;
-    for (const Status& written : writes) {
-        if (written.ok()) continue;
-        if (!text.empty()) text += "; ";
-        text += written.toString();
-    }
-    if (!text.empty()) reportFatal(ErrorCode::CannotWriteTable, text, text);
+    const Status all = joinedFailures(writes, ErrorCode::CannotWriteTable);
+    if (!all.ok()) reportFatal(ErrorCode::CannotWriteTable, all.toString(), all.toString());
 }
 
 std::shared_ptr<Table> Engine::openTableOf(const std::filesystem::path& file) const {

@@ -53,6 +53,10 @@ bool fileExists(std::string_view name) {
     return ::stat(std::string(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+std::string_view whatStays(std::string_view name) {
+    return fileExists(name) ? "; an earlier file of that name stays as it was" : "";
+}
+
 std::optional<FileIdentity> fileIdentity(std::string_view name) {
     struct stat info {};
     if (::stat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

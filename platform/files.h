@@ -15,6 +15,9 @@ namespace norvel {
 
 // A regular file (or anything but a folder) of that name can be looked at.
 bool fileExists(std::string_view name);
+// The end of a message on a file that could not be written: that an earlier
+// file of that name stays as it was, when there is one; otherwise empty.
+std::string_view whatStays(std::string_view name);
 // For reading; a file that cannot be opened gives a handle that reads
 // nothing, and the status says why.
 Status openFile(FileSystem& files, std::string_view name, FileHandle& file);

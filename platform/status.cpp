@@ -36,4 +36,14 @@ std::string Status::toString() const {
     return "cannot " + action_ + " \"" + subject_ + "\": " + reason();
 }
 
+Status joinedFailures(const std::vector<Status>& statuses, ErrorCode code) {
+    std::string text;
+    for (const Status& status : statuses) {
+        if (status.ok()) continue;
+        if (!text.empty()) text += "; ";
+        text += status.toString();
+    }
+    return text.empty() ? Status() : Status::problem(code, std::move(text));
+}
+
 }  // namespace norvel

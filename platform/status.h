@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -47,5 +48,9 @@ private:
     std::string action_;
     std::string subject_;
 };
+
+// Ok when every status is; otherwise one problem of that code whose message
+// joins the failures' texts by "; ", in their order.
+Status joinedFailures(const std::vector<Status>& statuses, ErrorCode code);
 
 }  // namespace norvel

@@ -15,14 +15,6 @@ namespace norvel {
 
 namespace {
 
-// One status for every write that failed, their texts joined by "; ".
-Status joinedWriteProblems(const std::vector<std::string>& problems) {
-    if (problems.empty()) return {};
-    std::string text = problems[0];
-    for (std::size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
-    return Status::problem(ErrorCode::CannotWriteTable, std::move(text));
-}
-
 // Kinds stored as binary numbers, whose blank is zero bytes.
 bool isBinaryType(char type) {
     return type == 'I' || type == 'O' || type == 'Y' || type == 'T' || type == '@' || type == '+';
@@ -316,23 +308,21 @@ void Table::dropPendingChanges() {
 }
 
 Status Table::writePending(TableDate today) {
-    std::vector<std::string> problems;
+    std::vector<Status> writes;
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
         const Status written = writeWhole();
         fileOnDisk_ = written.ok() ? fileIdentity(path_.string()) : std::nullopt;
         if (!written.ok()) {
-            problems.push_back("cannot write table " + inQuotes(fileName_) + ": " + written.reason() +
-                               (fileExists(path_.string()) ? "; an earlier file of that name stays as it was" : ""));
+            writes.push_back(Status::problem(ErrorCode::CannotWriteTable,
+                                             "cannot write table " + inQuotes(fileName_) + ": " +
+                                                 written.reason() + std::string(whatStays(path_.string()))));
         }
     }
     for (auto& [name, index] : indexes_) {
-        if (!index->inStep || !index->fileStale) continue;
-        if (const Status written = index->writeFile(*this); !written.ok()) {
-            problems.push_back(written.toString());
-        }
+        if (index->inStep && index->fileStale) writes.push_back(index->writeFile(*this));
     }
-    return joinedWriteProblems(problems);
+    return joinedFailures(writes, ErrorCode::CannotWriteTable);
 }
 
 // Always the whole file beside it, flushed and renamed over it: a write

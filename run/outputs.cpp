@@ -9,11 +9,6 @@ namespace norvel {
 
 namespace {
 
-// What is left of an output that could not be written.
-std::string_view whatStays(std::string_view output) {
-    return fileExists(output) ? "; an earlier file of that name stays as it was" : "";
-}
-
 void reportUnwritten(Run& run, std::string_view output, std::string_view why) {
     run.errors.report(RunError{ErrorCode::CannotWriteOutput,
                                "cannot write \"" + std::string(output) + "\": " + std::string(why),
