@@ -159,11 +159,7 @@ bool Table::holds(const FieldRef& field) const {
 
 std::string_view Table::text(long recordNumber, const FieldRef& field) const {
     if (!holds(field)) return {};
-    const std::size_t width = static_cast<std::size_t>(field.width);
-    if (!inRange(recordNumber)) return std::string_view(blankRecord_).substr(1 + field.offset, width);
-    const std::size_t at =
-        static_cast<std::size_t>(recordNumber - 1) * recordLength_ + 1 + field.offset;
-    return std::string_view(records_).substr(at, width);
+    return field.in(recordBytes(recordNumber));
 }
 
 Number Table::number(long recordNumber, const FieldRef& field) const {

@@ -52,6 +52,11 @@ struct FieldRef {
     char type = 'C';       // as the table defines it
 
     bool readable() const { return isReadableType(type); }
+    // Its bytes within a record's bytes as Table::recordBytes gives them
+    // (the mark byte first).
+    std::string_view in(std::string_view recordBytes) const {
+        return recordBytes.substr(1 + static_cast<std::size_t>(offset), static_cast<std::size_t>(width));
+    }
     bool operator==(const FieldRef&) const = default;
 };
 

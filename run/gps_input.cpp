@@ -42,9 +42,7 @@ public:
             const std::string_view bytes = table.recordBytes(record);
             for (const FieldRef& column : columns_) {
                 // A zero cell adds nothing to the sum, whose sign alone is used.
-                const std::string_view cell = bytes.substr(
-                    1 + static_cast<std::size_t>(column.offset), static_cast<std::size_t>(column.width));
-                if (!cellPlainlyZero(cell)) {
+                if (!cellPlainlyZero(column.in(bytes))) {
                     Number& sum = sums_[column.index];
                     sum = sum + table.number(record, column);
                 }

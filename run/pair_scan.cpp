@@ -102,20 +102,16 @@ void findLinkedPairs(WorkArea& matrix, LinkedPairs& links) {
         const long end = byRow[static_cast<std::size_t>(r) + 1];
         if (begin == end) continue;
         const std::string_view bytes = table.recordBytes(r);
-        const auto cellText = [&](const FieldRef& field) {
-            return bytes.substr(1 + static_cast<std::size_t>(field.offset),
-                                static_cast<std::size_t>(field.width));
-        };
         for (long k = begin; k < end; ++k) {
             const long partner = placesOfRow[static_cast<std::size_t>(k)];
             PlaceLinks& self = links.places[at(partner)];
-            if (self.column && !plainlyNotAboveZero(cellText(*self.column))) {
+            if (self.column && !plainlyNotAboveZero(self.column->in(bytes))) {
                 self.selfCell = table.number(r, *self.column);
             }
             for (long place = firstPlace[static_cast<std::size_t>(partner)]; place < partner;
                  ++place) {
                 const std::optional<FieldRef>& column = links.places[at(place)].column;
-                if (!column || plainlyNotAboveZero(cellText(*column))) continue;
+                if (!column || plainlyNotAboveZero(column->in(bytes))) continue;
                 const Number cell = table.number(r, *column);
                 if (cell.value > 0) found.push_back({place, partner, cell});
             }
