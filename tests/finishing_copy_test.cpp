@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/channel.h"
-#include "platform/console.h"
 #include "run/formats/finishing_copy.h"
+#include "support/console_capture.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -119,9 +118,8 @@ TEST(FinishingCopy, FedPieceByPieceGivesTheBytesOfTheCopyFromTheFile) {
 // never finished stays as it was.
 TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
     TempFolder folder;
-    std::FILE* shown = std::tmpfile();
-    Console console(shown, false);
-    Channel channel(console);
+    testing::CapturedConsole screen;
+    Channel channel(screen.console());
     const auto printAll = [&] {
         for (int i = 0; i < 2000; ++i) channel.printLine({"line", std::to_string(i), "A&B\x1a  "});
         channel.printLine();
@@ -156,7 +154,6 @@ TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
               2);  // out.kml, from-file.kml
-    std::fclose(shown);
 }
 
 TEST(FinishingCopy, ReplacesInEveryBlockOfALongBody) {

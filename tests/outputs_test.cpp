@@ -164,12 +164,6 @@ TEST(Outputs, HeldOutputsTakeTheirPlacesWhenTheRunEnds) {
 // reported, and a table changed in place by a run that ended by an error
 // keeps its earlier bytes.
 TEST(Outputs, AReportThatEndsTheRunAtTheEndSkipsNoOutputAndNoRollback) {
-    struct EndingReporter : testing::RecordingReporter {
-        void report(const RunError& error) override {
-            errors.push_back(error);
-            throw RunEnded{error};
-        }
-    };
     TempFolder folder;
     testing::DbfFile input;
     input.fields = {testing::textField("CITY", 10)};
@@ -179,7 +173,8 @@ TEST(Outputs, AReportThatEndsTheRunAtTheEndSkipsNoOutputAndNoRollback) {
     writeBytes("cities.paj", "earlier");
     writeBytes("vosview.net", "earlier");
     testing::CapturedConsole screen;
-    EndingReporter errors;
+    testing::RecordingReporter errors;
+    errors.endsOnEveryReport = true;
     testing::FaultyFiles files(FileCall::Flush, 1, EIO);  // the first held output's flush
     const ExitStatus status = runProcess(
         screen.console(), errors, testing::fixedDate,

@@ -315,9 +315,7 @@ TEST_F(TableFileTest, FieldsOfKindsTheEngineDoesNotReadAreCarriedThrough) {
         local.flushAll();
         file.rows[1].cells[2] = "7";
         file.rows.push_back(DbfRow{{"GOUDA", kind.blank, "", ""}});
-        file.year = 124;
-        file.month = 5;
-        file.day = 17;
+        file = testing::changedOnFixedDate(file);
         EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
 
         // Whole, through a temporary file.
@@ -493,9 +491,7 @@ TEST_F(TableFileTest, ManyAppendedRecordsPackToTheKeptOnesInOrder) {
         if (i % 3 == 1 || i % 7 == 0) continue;
         file.rows.push_back(DbfRow{{"W" + std::to_string(i), std::to_string(i % 10000), ""}});
     }
-    file.year = 124;
-    file.month = 5;
-    file.day = 17;
+    file = testing::changedOnFixedDate(file);
     EXPECT_EQ(readBytes("words.dbf"), testing::dbfBytes(file));
 }
 
@@ -714,11 +710,8 @@ TEST_F(TableFileTest, OverflowsAreReportedAndStoredCutOrLeftBlank) {
 }
 
 TEST_F(TableFileTest, AReportThatEndsTheRunLeavesTheStoredValue) {
-    // A reporter that ends the run even on a recoverable overflow.
-    struct EndingReporter : ErrorReporter {
-        void report(const RunError& error) override { throw RunEnded{error}; }
-        int reportedCount() const override { return 0; }
-    } ending;
+    testing::RecordingReporter ending;
+    ending.endsOnEveryReport = true;  // even on a recoverable overflow
     writeDbf("words.dbf", wordTable());
     {
         Engine local(ending, testing::fixedDate);

@@ -1,5 +1,7 @@
 // An error reporter for tests: keeps every report, lets the run go on after
-// recoverable errors and ends it (throws RunEnded) after fatal ones.
+// recoverable errors and ends it (throws RunEnded) after fatal ones, or
+// after every report when `endsOnEveryReport` is set (as the answer "end"
+// on a terminal does).
 #pragma once
 
 #include <vector>
@@ -12,11 +14,12 @@ class RecordingReporter : public ErrorReporter {
 public:
     void report(const RunError& error) override {
         errors.push_back(error);
-        if (error.severity == Severity::Fatal) throw RunEnded{error};
+        if (endsOnEveryReport || error.severity == Severity::Fatal) throw RunEnded{error};
     }
     int reportedCount() const override { return static_cast<int>(errors.size()); }
 
     std::vector<RunError> errors;
+    bool endsOnEveryReport = false;
 };
 
 }  // namespace norvel::testing
