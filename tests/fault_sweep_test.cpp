@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "run/norvel.h"
 #include "support/console_capture.h"
+#include "support/dbf_fixture.h"
 #include "support/faulty_files.h"
 #include "support/fixed_date.h"
 #include "support/temp_folder.h"
@@ -38,19 +39,13 @@ using testing::TempFolder;
 
 const std::vector<std::string> kInputs = {"coocc.dbf", "words.dbf", "words2.dbf", "vq1.dbf"};
 
-unsigned littleEndian(const std::string& bytes, std::size_t at, std::size_t size) {
-    unsigned value = 0;
-    for (std::size_t i = size; i-- > 0;) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // A table is whole when its size is the header, the records the header
 // counts, and at most the end-of-file byte.
 std::string wholeTableProblem(const fs::path& file) {
     const std::string bytes = readBytes(file);
     if (bytes.size() < 32) return file.filename().string() + " is shorter than a header";
-    const std::size_t expected = littleEndian(bytes, 8, 2) +
-                                 std::size_t{littleEndian(bytes, 4, 4)} * littleEndian(bytes, 10, 2);
+    const testing::DbfHeader header = testing::readDbfHeader(bytes);
+    const std::size_t expected = header.headerLength + header.recordCount * header.recordLength;
     if (bytes.size() != expected && bytes.size() != expected + 1) {
         return file.filename().string() + " is " + std::to_string(bytes.size()) +
                " bytes, its header makes " + std::to_string(expected);

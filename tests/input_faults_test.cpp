@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/dbf_fixture.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
 
@@ -31,40 +32,25 @@ const std::vector<std::string> kInputs = {"geo.txt", "coocc.dbf", "words.dbf", "
 
 // ------------------------------------------------ changes to sample tables
 
-std::uint32_t little(const std::string& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// The offset of the descriptor of the field, by name (upper case).
-std::size_t descriptorOf(const std::string& bytes, const std::string& name) {
-    for (std::size_t at = 32; at + 32 <= bytes.size() && bytes[at] != 0x0D; at += 32) {
-        if (std::string(bytes.c_str() + at) == name) return at;
-    }
-    throw std::runtime_error("no field " + name);
-}
-
 void renameField(const fs::path& table, const std::string& name, const std::string& other) {
     std::string bytes = readBytes(table);
-    const std::size_t at = descriptorOf(bytes, name);
+    const std::size_t at = testing::dbfDescriptorAt(bytes, name);
     bytes.replace(at, 11, std::string(other).append(11 - other.size(), '\0'));
     writeBytes(table, bytes);
 }
 
 void setFieldType(const fs::path& table, const std::string& name, char type) {
     std::string bytes = readBytes(table);
-    bytes[descriptorOf(bytes, name) + 11] = type;
+    bytes[testing::dbfDescriptorAt(bytes, name) + 11] = type;
     writeBytes(table, bytes);
 }
 
 // Keeps the first records only, with the end-of-file byte after them.
 void keepRecords(const fs::path& table, std::uint32_t count) {
     std::string bytes = readBytes(table);
-    const std::size_t header = little(bytes, 8, 2);
-    const std::size_t record = little(bytes, 10, 2);
+    const testing::DbfHeader header = testing::readDbfHeader(bytes);
     for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
-    bytes.resize(header + record * count);
+    bytes.resize(header.headerLength + header.recordLength * count);
     bytes += '\x1a';
     writeBytes(table, bytes);
 }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "support/dbf_fixture.h"
 #include "support/python_reader.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
@@ -50,35 +50,17 @@ std::string runReader(const std::string& files) {
     return testing::runPythonScript("read_kml.py", kReader, files);
 }
 
-std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
 // Sets a character field of a dBase table's record (numbered from 1),
 // padded with blanks to the field's width.
 void setText(const fs::path& table, const char* field, std::uint32_t record,
              const std::string& text) {
     std::string bytes = readBytes(table);
-    const std::uint32_t headerLength = littleEndian(bytes, 8, 2);
-    const std::uint32_t recordLength = littleEndian(bytes, 10, 2);
-    std::size_t offset = 1;  // after the deletion mark
-    for (std::size_t descriptor = 32; bytes[descriptor] != '\r'; descriptor += 32) {
-        const std::size_t width = static_cast<unsigned char>(bytes[descriptor + 16]);
-        if (std::strncmp(bytes.data() + descriptor, field, 11) == 0) {
-            ASSERT_LE(text.size(), width);
-            std::string cell = text;
-            cell.resize(width, ' ');
-            bytes.replace(headerLength + (record - 1) * recordLength + offset, width, cell);
-            writeBytes(table, bytes);
-            return;
-        }
-        offset += width;
-    }
-    FAIL() << field << " is no field of " << table;
+    const testing::DbfCell cell = testing::dbfCellAt(bytes, field, record);
+    ASSERT_LE(text.size(), cell.width);
+    std::string padded = text;
+    padded.resize(cell.width, ' ');
+    bytes.replace(cell.at, cell.width, padded);
+    writeBytes(table, bytes);
 }
 
 TEST(OverlayXmlInterop, EveryOverlayParsesWithNamesOfAnyBytes) {

@@ -8,6 +8,13 @@ namespace norvel::testing {
 
 namespace {
 
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int size) {
+    if (bytes.size() < at + static_cast<std::size_t>(size)) throw std::invalid_argument("table file too short");
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
 void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) {
         bytes[at + i] = static_cast<char>(value & 0xFF);
@@ -65,6 +72,26 @@ std::string dbfBytes(const DbfFile& file) {
 
 void writeDbf(const std::filesystem::path& path, const DbfFile& file) {
     writeBytes(path, dbfBytes(file));
+}
+
+DbfHeader readDbfHeader(const std::string& bytes) {
+    return DbfHeader{littleEndian(bytes, 4, 4), littleEndian(bytes, 8, 2), littleEndian(bytes, 10, 2)};
+}
+
+std::size_t dbfDescriptorAt(const std::string& bytes, const std::string& name) {
+    for (std::size_t at = 32; at + 32 <= bytes.size() && bytes[at] != 0x0D; at += 32) {
+        if (std::string(bytes.c_str() + at) == name) return at;
+    }
+    throw std::invalid_argument("no field " + name);
+}
+
+DbfCell dbfCellAt(const std::string& bytes, const std::string& name, std::uint32_t record) {
+    const DbfHeader header = readDbfHeader(bytes);
+    const std::size_t descriptor = dbfDescriptorAt(bytes, name);
+    std::size_t offset = 1;  // after the deletion mark
+    for (std::size_t at = 32; at < descriptor; at += 32) offset += static_cast<unsigned char>(bytes[at + 16]);
+    return DbfCell{header.headerLength + (record - 1) * header.recordLength + offset,
+                   static_cast<unsigned char>(bytes[descriptor + 16])};
 }
 
 DbfField textField(std::string name, int width) { return DbfField{std::move(name), 'C', width, 0}; }

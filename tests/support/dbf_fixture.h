@@ -44,4 +44,22 @@ void writeDbf(const std::filesystem::path& path, const DbfFile& file);
 DbfField textField(std::string name, int width);
 DbfField numberField(std::string name, int width, int decimals = 0);
 
+// Reading the bytes of a table file as laid down above, for tests that
+// change or check a file directly. A file too short for what is asked, or
+// without the field named, throws.
+struct DbfHeader {
+    std::uint32_t recordCount = 0;  // bytes 4-7
+    std::size_t headerLength = 0;   // bytes 8-9
+    std::size_t recordLength = 0;   // bytes 10-11
+};
+DbfHeader readDbfHeader(const std::string& bytes);
+// The offset of the field's descriptor; `name` as stored (upper case).
+std::size_t dbfDescriptorAt(const std::string& bytes, const std::string& name);
+// Where the field's cell of a record (numbered from 1) lies in the file.
+struct DbfCell {
+    std::size_t at = 0;
+    std::size_t width = 0;
+};
+DbfCell dbfCellAt(const std::string& bytes, const std::string& name, std::uint32_t record);
+
 }  // namespace norvel::testing
