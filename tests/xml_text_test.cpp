@@ -2,6 +2,8 @@
 // Windows-1252, forbidden characters dropped, "<", "&" and "]]>" made safe.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "run/formats/xml_text.h"
@@ -77,6 +79,41 @@ TEST(XmlText, CharactersKeepUtf8AndReadOtherBytesAsWindows1252) {
     }
 }
 
+// Checked here on its own terms: UTF-8 in its shortest form, without
+// surrogates or anything above U+10FFFF, of characters that XML 1.0 allows.
+bool isXmlUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::uint32_t code = 0;
+        std::size_t length = 0;
+        if (lead < 0x80) {
+            code = lead, length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            code = lead & 0x1Fu, length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            code = lead & 0x0Fu, length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            code = lead & 0x07u, length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+            return false;
+        }
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+        if (!allowed) return false;
+        i += length;
+    }
+    return true;
+}
+
 // Whatever the bytes, the result is text that the conversion keeps as it
 // is: well-formed UTF-8 of characters that XML allows.
 TEST(XmlText, EveryOneAndTwoByteTextGivesTextThatStaysAsItIs) {
@@ -85,6 +122,7 @@ TEST(XmlText, EveryOneAndTwoByteTextGivesTextThatStaysAsItIs) {
             std::string bytes(1, static_cast<char>(first));
             if (second >= 0) bytes += static_cast<char>(second);
             const std::string text = xmlCharacters(bytes);
+            ASSERT_TRUE(isXmlUtf8(text)) << shown(bytes) << " gives " << shown(text);
             ASSERT_EQ(xmlCharacters(text), text) << shown(bytes);
         }
     }
