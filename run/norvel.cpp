@@ -75,35 +75,28 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
     {
         Run run(console, errors, std::move(clock), files);
         run.heldOutputs.setHolding(true);
-        try {
-            body(run);
-        } catch (const RunEnded&) {
-            status = ExitStatus::Ended;
-        } catch (const std::exception& failure) {
-            // Not a reported run-time error: a fault of the program itself
-            // or of the machine (memory). The run ends all the same.
-            console.flush();  // what was printed comes first in a shared stream
-            std::fprintf(stderr, "norvel: the run ends: %s\n", failure.what());
-            status = ExitStatus::Ended;
-        }
-        // Whatever ended the run, every table it created reaches the disk
-        // before the process ends; an input changed in place stays as last
-        // written, never with a step half done. A failure here can only be
-        // reported, and a report that ends the run skips no later step.
-        const auto atTheEnd = [&](const std::function<void()>& step) {
+        // A step ended by a reported error, or by a fault that is not one (of
+        // the program itself or of the machine: memory), ends the run.
+        const auto step = [&](const std::function<void()>& action, const char* whatEnds) {
             try {
-                step();
+                action();
             } catch (const RunEnded&) {
                 status = ExitStatus::Ended;
             } catch (const std::exception& failure) {
                 console.flush();  // what was printed comes first in a shared stream
-                std::fprintf(stderr, "norvel: the tables cannot all be written: %s\n", failure.what());
+                std::fprintf(stderr, "norvel: %s: %s\n", whatEnds, failure.what());
                 status = ExitStatus::Ended;
             }
         };
-        if (status == ExitStatus::Ended) atTheEnd([&] { run.engine.dropChangesToEarlierFiles(); });
-        atTheEnd([&] { putHeldOutputsInPlace(run); });  // outputs made before any error are whole
-        atTheEnd([&] { run.clearAll(); });
+        step([&] { body(run); }, "the run ends");
+        // Whatever ended the run, every table it created reaches the disk
+        // before the process ends; an input changed in place stays as last
+        // written, never with a step half done. A failure here can only be
+        // reported, and a report that ends the run skips no later step.
+        const char* const unwritten = "the tables cannot all be written";
+        if (status == ExitStatus::Ended) step([&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
+        step([&] { putHeldOutputsInPlace(run); }, unwritten);  // outputs made before any error are whole
+        step([&] { run.clearAll(); }, unwritten);
     }
     errors.finish();
     console.finish();
