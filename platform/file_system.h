@@ -1,11 +1,15 @@
-// The seam for file calls: every file the run opens, creates, writes,
-// flushes, renames or removes goes through one FileSystem. Production uses
+// The seam for file calls: every file the run opens, reads, looks at,
+// creates, writes, flushes, renames or removes, and every folder it lists,
+// locks or syncs, goes through one FileSystem. Production uses
 // systemFiles(), which calls the operating system; tests put in one that
 // fails a chosen call.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -37,14 +41,63 @@ private:
 };
 
 // The kinds of call, as a test double counts them.
-enum class FileCall { Open, Create, Write, Flush, Rename, Remove };
+enum class FileCall { Open, Create, Write, Flush, Rename, Remove, Read, Lookup, List, Lock, SyncFolder };
+inline constexpr std::size_t kFileCallKinds = 11;
+
+// What a name in the folder is.
+enum class FileKind { Regular, Folder, Pipe, Device, Socket, Other };
+// "a named pipe", "a folder", ... for a message.
+std::string_view kindText(FileKind kind);
+
+// What tells one state of a file from another: the same identity means
+// the same file, unchanged (any write changes the change time).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A name looked at: what it is (a link is followed), whether the name itself
+// is a symbolic link, its identity and permission bits, and whether the run
+// may write it: the system allows it and the file is not marked read-only
+// (no write permission for anybody), which even an administrator's run
+// respects.
+struct FileInfo {
+    FileKind kind = FileKind::Other;
+    bool isLink = false;
+    FileIdentity identity;
+    unsigned permissions = 0;  // the mode's low 12 bits
+    bool writable = false;
+};
 
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // For reading.
+    // For reading, without waiting for a writer (a named pipe): only a
+    // regular file (or a link to one) opens; anything else fails with what
+    // it is as the reason.
     virtual Status open(std::string_view name, FileHandle& file) = 0;
+    // Up to n bytes into the buffer: fewer only at the end of the file; `got`
+    // is 0 at the end. A failure is never an end.
+    virtual Status read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) = 0;
+    // What the name is; a missing name fails with ENOENT.
+    virtual Status lookup(std::string_view name, FileInfo& info) = 0;
+    // The names in the folder, "." and ".." left out, in no set order.
+    virtual Status list(std::string_view folder, std::vector<std::string>& names) = 0;
+    // An exclusive lock on the folder, held while `lock` is open and given
+    // back by the system when the process ends, however it ends. Fails at
+    // once with EWOULDBLOCK when another holds it.
+    virtual Status lockFolder(std::string_view folder, FileHandle& lock) = 0;
+    // Until the folder's entries (names made, renamed or removed) are on
+    // the disk.
+    virtual Status syncFolder(std::string_view folder) = 0;
     // For writing: `exclusive` fails when the name exists (EEXIST), otherwise
     // an existing file is truncated.
     virtual Status create(std::string_view name, bool exclusive, FileHandle& file) = 0;

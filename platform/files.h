@@ -36,19 +36,6 @@ void closeFile(FileHandle& handle);
 // Deletes the file; a missing file is no error.
 Status eraseFile(FileSystem& files, std::string_view name);
 
-// What tells one state of a file from another: the same identity means
-// the same file, unchanged (any write changes the change time).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    std::int64_t changedSeconds = 0;
-    std::int64_t changedNanoseconds = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
 // Empty when the file cannot be looked at or is no regular file.
 std::optional<FileIdentity> fileIdentity(std::string_view name);
 

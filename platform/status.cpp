@@ -14,6 +14,13 @@ Status Status::failure(int errorNumber, std::string_view action, std::string_vie
     return status;
 }
 
+Status Status::failure(int errorNumber, std::string_view action, std::string_view subject,
+                       std::string reasonText) {
+    Status status = failure(errorNumber, action, subject);
+    status.reasonText_ = std::move(reasonText);
+    return status;
+}
+
 Status Status::problem(ErrorCode code, std::string message) {
     Status status;
     status.failed_ = true;
@@ -23,6 +30,7 @@ Status Status::problem(ErrorCode code, std::string message) {
 }
 
 std::string Status::reason() const {
+    if (!reasonText_.empty()) return reasonText_;
     if (errorNumber_ == 0) return "the system gave no reason";
     // Lower-cased so that it reads on in the sentence that names the file.
     std::string text = std::strerror(errorNumber_);

@@ -22,6 +22,10 @@ public:
     // was being done, as a verb ("open", "write", "rename"); subject: the file
     // or thing it was done to.
     static Status failure(int errorNumber, std::string_view action, std::string_view subject);
+    // The same with the reason told in words where no error number says it
+    // ("it is a named pipe, not a regular file").
+    static Status failure(int errorNumber, std::string_view action, std::string_view subject,
+                          std::string reasonText);
     // message: the whole text, naming the file and what is wrong.
     static Status problem(ErrorCode code, std::string message);
 
@@ -33,8 +37,8 @@ public:
     int errorNumber() const { return errorNumber_; }
     const std::string& action() const { return action_; }
     const std::string& subject() const { return subject_; }
-    // The system's text for the error number ("no space left on device"),
-    // or "the system gave no reason".
+    // The reason given in words, else the system's text for the error number
+    // ("no space left on device"), or "the system gave no reason".
     std::string reason() const;
     // "cannot write \"lines.dbf\": no space left on device"; a problem's
     // message; "ok" when ok.
@@ -47,6 +51,7 @@ private:
     int errorNumber_ = 0;
     std::string action_;
     std::string subject_;
+    std::string reasonText_;
 };
 
 // Ok when every status is; otherwise one problem of that code whose message

@@ -18,6 +18,43 @@ Status FaultyFiles::open(std::string_view name, FileHandle& file) {
     return systemFiles().open(name, file);
 }
 
+Status FaultyFiles::read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) {
+    if (fails(FileCall::Read, file.name())) {
+        got = 0;
+        return Status::failure(errorNumber_, "read", file.name());
+    }
+    return systemFiles().read(file, buffer, n, got);
+}
+
+Status FaultyFiles::lookup(std::string_view name, FileInfo& info) {
+    if (fails(FileCall::Lookup, name)) {
+        info = FileInfo{};
+        return Status::failure(errorNumber_, "look at", name);
+    }
+    return systemFiles().lookup(name, info);
+}
+
+Status FaultyFiles::list(std::string_view folder, std::vector<std::string>& names) {
+    if (fails(FileCall::List, folder)) {
+        names.clear();
+        return Status::failure(errorNumber_, "list", folder);
+    }
+    return systemFiles().list(folder, names);
+}
+
+Status FaultyFiles::lockFolder(std::string_view folder, FileHandle& lock) {
+    if (fails(FileCall::Lock, folder)) {
+        lock = FileHandle();
+        return Status::failure(errorNumber_, "lock", folder);
+    }
+    return systemFiles().lockFolder(folder, lock);
+}
+
+Status FaultyFiles::syncFolder(std::string_view folder) {
+    if (fails(FileCall::SyncFolder, folder)) return Status::failure(errorNumber_, "sync", folder);
+    return systemFiles().syncFolder(folder);
+}
+
 Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& file) {
     if (fails(FileCall::Create, name)) {
         file = FileHandle();

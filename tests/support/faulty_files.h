@@ -20,6 +20,11 @@ public:
         : kind_(kind), failAt_(k), errorNumber_(errorNumber) {}
 
     Status open(std::string_view name, FileHandle& file) override;
+    Status read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) override;
+    Status lookup(std::string_view name, FileInfo& info) override;
+    Status list(std::string_view folder, std::vector<std::string>& names) override;
+    Status lockFolder(std::string_view folder, FileHandle& lock) override;
+    Status syncFolder(std::string_view folder) override;
     Status create(std::string_view name, bool exclusive, FileHandle& file) override;
     Status write(FileHandle& file, std::string_view bytes) override;
     Status flush(FileHandle& file) override;
@@ -41,7 +46,7 @@ private:
     int errorNumber_ = 0;
     bool failed_ = false;
     std::string failedSubject_;
-    std::array<long, 6> counts_{};
+    std::array<long, kFileCallKinds> counts_{};
 };
 
 }  // namespace norvel::testing
