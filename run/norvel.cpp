@@ -1,6 +1,8 @@
 #include "run/norvel.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <exception>
 #include <functional>
 
@@ -69,6 +71,35 @@ void norvel(Run& run) {
     endRun(run);                      // 38
 }
 
+namespace {
+
+constexpr std::string_view kWorkingFolder = ".";
+
+void lockWorkingFolder(Run& run, FileHandle& lock) {
+    const Status locked = run.files.lockFolder(kWorkingFolder, lock);
+    if (locked.ok()) return;
+    if (locked.errorNumber() == EWOULDBLOCK) {
+        reportFatal(run.errors, ErrorCode::FolderInUse,
+                    "another run is working in this folder; this run changes nothing", "working folder");
+    }
+    // A folder whose file system has no locks can still be worked in.
+    run.errors.report({ErrorCode::FolderInUse,
+                       "cannot lock the working folder: " + locked.reason() +
+                           "; a second run started in this folder meanwhile is not held off",
+                       Severity::Recoverable, "working folder"});
+}
+
+void syncWorkingFolder(Run& run) {
+    const Status synced = run.files.syncFolder(kWorkingFolder);
+    if (synced.ok()) return;
+    run.errors.report({ErrorCode::CannotWriteOutput,
+                       "cannot sync the working folder: " + synced.reason() +
+                           "; the names of the files written may not survive a power cut",
+                       Severity::Recoverable, "working folder"});
+}
+
+}  // namespace
+
 ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
                       FileSystem& files) {
     ExitStatus status = ExitStatus::Completed;
@@ -88,7 +119,13 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
                 status = ExitStatus::Ended;
             }
         };
-        step([&] { body(run); }, "the run ends");
+        // Another run in the same folder would read this run's working files
+        // and write over its outputs: only one at a time, and a second one
+        // changes nothing. The system gives the lock back when the process
+        // ends, however it ends.
+        FileHandle folderLock;
+        step([&] { lockWorkingFolder(run, folderLock); }, "the run ends");
+        if (status != ExitStatus::Ended) step([&] { body(run); }, "the run ends");
         // Whatever ended the run, every table it created reaches the disk
         // before the process ends; an input changed in place stays as last
         // written, never with a step half done. A failure here can only be
@@ -97,6 +134,8 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, cons
         if (status == ExitStatus::Ended) step([&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
         step([&] { putHeldOutputsInPlace(run); }, unwritten);  // outputs made before any error are whole
         step([&] { run.clearAll(); }, unwritten);
+        // The renamed files keep their names through a power cut.
+        step([&] { syncWorkingFolder(run); }, unwritten);
     }
     errors.finish();
     console.finish();
