@@ -46,6 +46,102 @@ struct FoundPair {
     Number cell;
 };
 
+std::size_t at(long record) { return static_cast<std::size_t>(record - 1); }
+std::size_t slotOf(long value) { return static_cast<std::size_t>(value); }
+
+// The matrix record of each place, by place record (0: none), and each
+// place's column, set into `links`.
+std::vector<long> matrixRecordOfEachPlace(const WorkArea& matrix, long matrixRecords,
+                                          LinkedPairs& links) {
+    const long placeCount = static_cast<long>(links.varnames.size());
+    std::vector<long> row(slotOf(placeCount) + 2, 0);
+    for (long record = 1; record <= placeCount; ++record) {
+        const double number = variableNumber(links.varnames[at(record)]);
+        if (namesRecord(number, matrixRecords)) row[slotOf(record)] = static_cast<long>(number);
+        PlaceLinks& place = links.places[at(record)];
+        place.column = matrixColumn(matrix, links.varnames[at(record)]);
+        place.ownRecord = row[slotOf(record)] != 0;
+    }
+    return row;
+}
+
+// The places grouped by their matrix record, and for each the first earlier
+// place whose scan reaches it.
+struct PlacesByRecord {
+    std::vector<long> firstPlace;   // by place record
+    std::vector<long> begin;        // by matrix record: where its places start in `places`
+    std::vector<long> places;
+};
+
+PlacesByRecord groupByMatrixRecord(const std::vector<long>& row, long placeCount, long matrixRecords) {
+    PlacesByRecord grouped;
+    grouped.firstPlace.assign(slotOf(placeCount) + 1, 1);
+    grouped.begin.assign(slotOf(matrixRecords) + 2, 0);
+    long lastWithoutRecord = 0;
+    for (long record = 1; record <= placeCount; ++record) {
+        const long r = row[slotOf(record)];
+        if (r == 0) {
+            lastWithoutRecord = record;
+            continue;
+        }
+        grouped.firstPlace[slotOf(record)] = std::max(lastWithoutRecord, 1L);
+        ++grouped.begin[slotOf(r) + 1];
+    }
+    for (std::size_t r = 1; r < grouped.begin.size(); ++r) grouped.begin[r] += grouped.begin[r - 1];
+    grouped.places.resize(slotOf(grouped.begin.back()));
+    std::vector<long> next(grouped.begin.begin(), grouped.begin.end() - 1);
+    for (long record = 1; record <= placeCount; ++record) {
+        const long r = row[slotOf(record)];
+        if (r != 0) grouped.places[slotOf(next[slotOf(r)]++)] = record;
+    }
+    return grouped;
+}
+
+// Reads each matrix record once, in record order: the cells of its places
+// with the earlier places that reach them (the pairs above 0), and their
+// own diagonal cells.
+std::vector<FoundPair> readPairCells(const Table& table, const PlacesByRecord& grouped,
+                                     LinkedPairs& links) {
+    std::vector<FoundPair> found;
+    for (long r = 1; r <= table.recordCount(); ++r) {
+        const long begin = grouped.begin[slotOf(r)];
+        const long end = grouped.begin[slotOf(r) + 1];
+        if (begin == end) continue;
+        const std::string_view bytes = table.recordBytes(r);
+        for (long k = begin; k < end; ++k) {
+            const long partner = grouped.places[slotOf(k)];
+            PlaceLinks& self = links.places[at(partner)];
+            if (self.column && !plainlyNotAboveZero(self.column->in(bytes))) {
+                self.selfCell = table.number(r, *self.column);
+            }
+            for (long place = grouped.firstPlace[slotOf(partner)]; place < partner; ++place) {
+                const std::optional<FieldRef>& column = links.places[at(place)].column;
+                if (!column || plainlyNotAboveZero(column->in(bytes))) continue;
+                const Number cell = table.number(r, *column);
+                if (cell.value > 0) found.push_back({place, partner, cell});
+            }
+        }
+    }
+    return found;
+}
+
+// The pairs in scan order: by place, then by partner.
+void storeInScanOrder(std::vector<FoundPair> found, LinkedPairs& links) {
+    std::sort(found.begin(), found.end(), [](const FoundPair& a, const FoundPair& b) {
+        return a.place != b.place ? a.place < b.place : a.partner < b.partner;
+    });
+    links.pairs.reserve(found.size());
+    std::size_t next = 0;
+    for (long record = 1; record <= static_cast<long>(links.places.size()); ++record) {
+        PlaceLinks& place = links.places[at(record)];
+        place.firstPair = links.pairs.size();
+        for (; next < found.size() && found[next].place == record; ++next) {
+            links.pairs.push_back({found[next].partner, found[next].cell});
+        }
+        place.endPair = links.pairs.size();
+    }
+}
+
 // Finds every pair of places (earlier i, later j) that a scan visits and
 // whose cell is greater than 0, reading the matrix once in record order:
 // j's row is the record of j's variable number; i runs over the earlier
@@ -54,83 +150,11 @@ struct FoundPair {
 void findLinkedPairs(WorkArea& matrix, LinkedPairs& links) {
     const Table& table = matrix.table();
     const long placeCount = static_cast<long>(links.varnames.size());
-    const long matrixRecords = table.recordCount();
-    links.places.assign(static_cast<std::size_t>(placeCount), PlaceLinks{});
+    links.places.assign(slotOf(placeCount), PlaceLinks{});
     links.pairs.clear();
-    auto at = [](long record) { return static_cast<std::size_t>(record - 1); };
-
-    // The matrix record of each place (0: none) and each place's column.
-    std::vector<long> row(static_cast<std::size_t>(placeCount) + 2, 0);
-    for (long record = 1; record <= placeCount; ++record) {
-        const double number = variableNumber(links.varnames[at(record)]);
-        if (namesRecord(number, matrixRecords)) {
-            row[static_cast<std::size_t>(record)] = static_cast<long>(number);
-        }
-        links.places[at(record)].column = matrixColumn(matrix, links.varnames[at(record)]);
-    }
-    for (long record = 1; record <= placeCount; ++record) {
-        links.places[at(record)].ownRecord = row[static_cast<std::size_t>(record)] != 0;
-    }
-
-    // The first earlier place whose scan reaches each place, and the places
-    // of each matrix record.
-    std::vector<long> firstPlace(static_cast<std::size_t>(placeCount) + 1, 1);
-    std::vector<long> byRow(static_cast<std::size_t>(matrixRecords) + 2, 0);
-    long lastWithoutRecord = 0;
-    for (long record = 1; record <= placeCount; ++record) {
-        const long r = row[static_cast<std::size_t>(record)];
-        if (r == 0) {
-            lastWithoutRecord = record;
-            continue;
-        }
-        firstPlace[static_cast<std::size_t>(record)] = std::max(lastWithoutRecord, 1L);
-        ++byRow[static_cast<std::size_t>(r) + 1];
-    }
-    for (std::size_t r = 1; r < byRow.size(); ++r) byRow[r] += byRow[r - 1];
-    std::vector<long> placesOfRow(static_cast<std::size_t>(byRow.back()));
-    {
-        std::vector<long> next(byRow.begin(), byRow.end() - 1);
-        for (long record = 1; record <= placeCount; ++record) {
-            const long r = row[static_cast<std::size_t>(record)];
-            if (r != 0) placesOfRow[static_cast<std::size_t>(next[static_cast<std::size_t>(r)]++)] = record;
-        }
-    }
-
-    std::vector<FoundPair> found;
-    for (long r = 1; r <= matrixRecords; ++r) {
-        const long begin = byRow[static_cast<std::size_t>(r)];
-        const long end = byRow[static_cast<std::size_t>(r) + 1];
-        if (begin == end) continue;
-        const std::string_view bytes = table.recordBytes(r);
-        for (long k = begin; k < end; ++k) {
-            const long partner = placesOfRow[static_cast<std::size_t>(k)];
-            PlaceLinks& self = links.places[at(partner)];
-            if (self.column && !plainlyNotAboveZero(self.column->in(bytes))) {
-                self.selfCell = table.number(r, *self.column);
-            }
-            for (long place = firstPlace[static_cast<std::size_t>(partner)]; place < partner;
-                 ++place) {
-                const std::optional<FieldRef>& column = links.places[at(place)].column;
-                if (!column || plainlyNotAboveZero(column->in(bytes))) continue;
-                const Number cell = table.number(r, *column);
-                if (cell.value > 0) found.push_back({place, partner, cell});
-            }
-        }
-    }
-
-    std::sort(found.begin(), found.end(), [](const FoundPair& a, const FoundPair& b) {
-        return a.place != b.place ? a.place < b.place : a.partner < b.partner;
-    });
-    links.pairs.reserve(found.size());
-    std::size_t next = 0;
-    for (long record = 1; record <= placeCount; ++record) {
-        PlaceLinks& place = links.places[at(record)];
-        place.firstPair = links.pairs.size();
-        for (; next < found.size() && found[next].place == record; ++next) {
-            links.pairs.push_back({found[next].partner, found[next].cell});
-        }
-        place.endPair = links.pairs.size();
-    }
+    const std::vector<long> row = matrixRecordOfEachPlace(matrix, table.recordCount(), links);
+    const PlacesByRecord grouped = groupByMatrixRecord(row, placeCount, table.recordCount());
+    storeInScanOrder(readPairCells(table, grouped, links), links);
 }
 
 // The linked pairs for the tables as they stand: those found by an earlier
