@@ -57,7 +57,9 @@ void requireMatrixFile(Run& run, const MatrixName& name) {
 void requireWritable(Run& run, std::string_view file) {
     FileInfo info;
     const Status looked = run.files.lookup(file, info);
-    if (!looked.ok()) reportFatal(run.errors, ErrorCode::CannotOpenTable, looked.toString(), std::string(file));
+    if (!looked.ok()) {
+        reportFatal(run.errors, ErrorCode::CannotOpenTable, looked.toString(), std::string(file));
+    }
     if (info.writable) return;
     const std::string readOnly = (info.permissions & 0222) == 0 ? " (the file is marked read-only)" : "";
     reportFatal(run.errors, ErrorCode::CannotWriteTable,

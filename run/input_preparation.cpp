@@ -156,7 +156,7 @@ void normaliseGeocoderOutput(Run& run) {
 }
 
 void prepareCooccurrenceMatrix(Run& run) {
-    run.vars.vcoocc = cooccurrenceMatrixPresent(run);  // as the input checks decided
+    run.vars.vcoocc = cooccurrenceMatrixPresent(run);  // the rule the input checks applied
     if (!run.vars.vcoocc) return;
 
     run.engine.selectArea(kMatrixArea);
