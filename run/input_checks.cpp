@@ -8,7 +8,9 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "run/input_tables.h"
 #include "run/work_areas.h"
 
@@ -17,6 +19,55 @@ namespace norvel {
 namespace {
 
 constexpr std::string_view kGeocoderFile = "geo.txt";
+constexpr std::string_view kMatrixFile = "coocc.dbf";
+
+// What the name of the matrix is. The name is there unless the system finds
+// nothing by it: a link that leads to nothing is there, as is a name that
+// cannot be looked at.
+struct MatrixName {
+    Status looked;
+    bool linkToNothing = false;
+    bool present = false;
+};
+
+MatrixName lookUpMatrix(Run& run) {
+    FileInfo info;
+    MatrixName name;
+    name.looked = run.files.lookup(kMatrixFile, info);
+    name.linkToNothing = !name.looked.ok() && name.looked.errorNumber() == ENOENT && info.isLink;
+    name.present = name.looked.ok() || name.looked.errorNumber() != ENOENT || name.linkToNothing;
+    return name;
+}
+
+// A matrix whose name is there but leads to no file ends the run as a table
+// that cannot be opened; what is there (a folder, a pipe) is told when the
+// table is opened.
+void requireMatrixFile(Run& run, const MatrixName& name) {
+    if (name.looked.ok()) return;
+    const std::string why = name.linkToNothing ? "it is a symbolic link to a file that is not there"
+                                               : name.looked.reason();
+    reportFatal(run.errors, ErrorCode::CannotOpenTable,
+                "cannot open table " + inQuotes(kMatrixFile) + ": " + why, std::string(kMatrixFile));
+}
+
+// A table the run changes in place is replaced by a new version of it. One
+// the run may not write (the system refuses it, or nobody has the right to
+// write it, which binds an administrator's run too) ends the run here, as a
+// refused write would, before any input is changed.
+void requireWritable(Run& run, std::string_view file) {
+    FileInfo info;
+    const Status looked = run.files.lookup(file, info);
+    if (!looked.ok()) {
+        reportFatal(run.errors, ErrorCode::CannotOpenTable, looked.toString(), std::string(file));
+    }
+    if (info.writable) return;
+    const std::string readOnly = (info.permissions & 0222) == 0 ? " (the file is marked read-only)" : "";
+    reportFatal(run.errors, ErrorCode::CannotWriteTable,
+                "cannot write table " + inQuotes(file) + ": " +
+                    Status::failure(EACCES, "write", file).reason() + readOnly +
+                    "; the run changes this table in place, so it ends before any input is changed",
+                std::string(file));
+}
 
 struct TableShape {
     long records = 0;
@@ -77,6 +128,9 @@ void reportShortMatrix(Run& run, const TableShape& matrix) {
                         "coocc.dbf");
 }
 
+constexpr char kNoPlaceToMap[] =
+    "; there is no place to map, and every map, network and city output is written without places";
+
 // Why the geocoder output gave no place.
 std::string whyNoPlace(Run& run) {
     namespace fs = std::filesystem;
@@ -107,7 +161,14 @@ void checkInputTables(Run& run) {
     const TableShape countries = checkTable(run, kCountryArea, "vq1", kCountryTableFields);
     const TableShape display = checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
     std::optional<TableShape> matrix;
-    if (fileExists("coocc.dbf")) matrix = checkTable(run, kMatrixArea, "coocc", {});
+    const MatrixName matrixName = lookUpMatrix(run);
+    if (matrixName.present) {
+        requireMatrixFile(run, matrixName);
+        matrix = checkTable(run, kMatrixArea, "coocc", {});
+    }
+    requireWritable(run, "words.dbf");
+    requireWritable(run, "vq1.dbf");
+    if (matrix) requireWritable(run, kMatrixFile);
 
     if (words.records == 0) {
         reportNothingToRead(run,
@@ -132,11 +193,22 @@ void checkInputTables(Run& run) {
     if (matrix) reportShortMatrix(run, *matrix);
 }
 
+bool cooccurrenceMatrixPresent(Run& run) { return lookUpMatrix(run).present; }
+
 void reportNoPlace(Run& run) {
     reportNothingToRead(run,
                         "geocoder output \"" + std::string(kGeocoderFile) + "\" " + whyNoPlace(run) +
-                            "; there is no place to map, and every map, network and city "
-                            "output is written without places",
+                            kNoPlaceToMap,
+                        kGeocoderFile);
+}
+
+void reportNoPlaceMatched(Run& run) {
+    reportNothingToRead(run,
+                        "geocoder output \"" + std::string(kGeocoderFile) +
+                            "\" has places, but no geocoded line matched a word: no place's "
+                            "name (the third comma-separated column) is a country key of "
+                            "\"vq1.dbf\"" +
+                            kNoPlaceToMap,
                         kGeocoderFile);
 }
 

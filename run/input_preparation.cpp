@@ -13,6 +13,7 @@
 #include "run/formats/finishing_copy.h"
 #include "run/formats/line_ends.h"
 #include "run/formats/number_text.h"
+#include "run/input_checks.h"
 #include "run/input_tables.h"
 #include "run/text.h"
 #include "run/work_areas.h"
@@ -155,7 +156,7 @@ void normaliseGeocoderOutput(Run& run) {
 }
 
 void prepareCooccurrenceMatrix(Run& run) {
-    run.vars.vcoocc = fileExists(kMatrixFile);
+    run.vars.vcoocc = cooccurrenceMatrixPresent(run);  // the rule the input checks applied
     if (!run.vars.vcoocc) return;
 
     run.engine.selectArea(kMatrixArea);

@@ -140,8 +140,13 @@ void importPlaces(Run& run) {
     WorkArea& places = run.engine.current();
     appendFromDelimited(places, "geo2.txt");
     dropHeaderAndOrigin(places);
-    if (places.recordCount() == 0) reportNoPlace(run);
+    const bool hadPlaces = places.recordCount() > 0;
+    if (!hadPlaces) reportNoPlace(run);
     matchPlaces(run);
+    // A country table without records has been reported by the input
+    // checks as leaving no place to map.
+    const bool countryKeys = run.engine.area(kCountryArea).recordCount() > 0;
+    if (hadPlaces && countryKeys && places.recordCount() == 0) reportNoPlaceMatched(run);
     run.engine.selectArea(kPlaceArea);
     keepOnePlacePerWord(places);
 }

@@ -5,8 +5,11 @@
 // what follows, and the run completes with exit status 1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,8 +81,10 @@ protected:
         if (!fs::exists(sample_ / "coocc.dbf")) GTEST_SKIP() << "no sample folder";
     }
 
-    // Runs the case on a fresh copy of the sample.
-    void check(const InputFaultCase& c) {
+    // Runs the case on a fresh copy of the sample; `verify` then looks at
+    // the folder the run left. A run that does not end within a minute (it
+    // waits on an input) is stopped and fails the case.
+    void check(const InputFaultCase& c, const Change& verify = {}) {
         TempFolder folder;
         const fs::path work = folder.path() / "work";
         fs::copy(sample_, work);
@@ -90,7 +95,8 @@ protected:
             if (fs::is_regular_file(work / input, notAFile)) before[input] = readBytes(work / input);
         }
 
-        const int status = testing::runProgram(NORVEL_BINARY, work, "</dev/null >../console.txt 2>../errors.txt");
+        const int status = testing::runProgram(
+            "timeout", work, "60 '" + std::string(NORVEL_BINARY) + "' </dev/null >../console.txt 2>../errors.txt");
 
         const std::string errors = readBytes(folder.path() / "errors.txt");
         EXPECT_EQ(status, c.status) << c.what << "\n" << errors;
@@ -106,6 +112,7 @@ protected:
             // The run went through to its last outputs.
             EXPECT_TRUE(fs::exists(work / "rr6r.txt")) << c.what;
         }
+        if (verify) verify(work);
     }
 
     const fs::path sample_ = fs::path(NORVEL_SOURCE_DIR) / "examples" / "sample";
@@ -139,8 +146,104 @@ TEST_F(InputFaults, AnUnfitInputTableEndsTheRunBeforeAnyInputChanges) {
         {"a damaged coocc.dbf",
          [](const fs::path& w) { writeBytes(w / "coocc.dbf", readBytes(w / "coocc.dbf").substr(0, 100)); },
          2, {"\"coocc.dbf\""}},
+        // Only a name that is not there at all means a run without a matrix.
+        {"coocc.dbf a folder",
+         [](const fs::path& w) {
+             fs::remove(w / "coocc.dbf");
+             fs::create_directory(w / "coocc.dbf");
+         },
+         2, {"cannot open table \"coocc.dbf\": it is a folder"}},
+        {"coocc.dbf a symbolic link loop",
+         [](const fs::path& w) {
+             fs::remove(w / "coocc.dbf");
+             fs::create_symlink("loop", w / "coocc.dbf");
+             fs::create_symlink("coocc.dbf", w / "loop");
+         },
+         2, {"cannot open table \"coocc.dbf\": too many levels of symbolic links"}},
+        {"coocc.dbf a symbolic link to nothing",
+         [](const fs::path& w) {
+             fs::remove(w / "coocc.dbf");
+             fs::create_symlink("gone.dbf", w / "coocc.dbf");
+         },
+         2, {"cannot open table \"coocc.dbf\": it is a symbolic link to a file that is not there"}},
     };
     for (const InputFaultCase& c : cases) check(c);
+}
+
+// An input must be a regular file (or a link to one). A named pipe is
+// refused at once, writer or not, and never waited on: an input table ends
+// the run, and "geo.txt" is taken as missing. The pipe stays a pipe.
+TEST_F(InputFaults, AnInputThatIsANamedPipeIsRefusedAtOnce) {
+    struct PipeCase {
+        std::string input;
+        bool writer;  // another process holds the pipe open for writing
+    };
+    const std::vector<PipeCase> pipes = {
+        {"geo.txt", false},   {"words.dbf", false}, {"words2.dbf", false},
+        {"vq1.dbf", false},   {"coocc.dbf", false}, {"words.dbf", true},
+    };
+    for (const PipeCase& p : pipes) {
+        int writer = -1;
+        const std::string what = p.input + " a named pipe" + (p.writer ? " with a writer" : "");
+        const bool geocoder = p.input == "geo.txt";
+        const InputFaultCase c{
+            what.c_str(),
+            [&](const fs::path& w) {
+                fs::remove(w / p.input);
+                ASSERT_EQ(::mkfifo((w / p.input).c_str(), 0644), 0);
+                // Read and write: the open neither waits for a reader nor
+                // leaves the pipe without a writer.
+                if (p.writer) writer = ::open((w / p.input).c_str(), O_RDWR | O_NONBLOCK);
+            },
+            geocoder ? 1 : 2,
+            geocoder ? std::vector<std::string>{"geocoder output \"geo.txt\" cannot be read: it is a "
+                                                "named pipe, not a regular file",
+                                                "no place to map"}
+                     : std::vector<std::string>{"cannot open table \"" + p.input +
+                                                "\": it is a named pipe, not a regular file"}};
+        check(c, [&](const fs::path& w) {
+            EXPECT_TRUE(fs::is_fifo(w / p.input)) << what;
+        });
+        if (p.writer) {
+            EXPECT_GE(writer, 0) << what;
+            ::close(writer);
+        }
+    }
+}
+
+// A table the run changes in place that nobody may write (mode 444, in a
+// writable folder) is refused as a write is, before any input is changed:
+// even a run with the rights of an administrator leaves it as it is.
+TEST_F(InputFaults, AReadOnlyTableTheRunChangesEndsTheRunBeforeAnyChange) {
+    for (const std::string table : {"words.dbf", "vq1.dbf", "coocc.dbf"}) {
+        const std::string what = "a read-only " + table;
+        const InputFaultCase c{what.c_str(),
+                               [&](const fs::path& w) { fs::permissions(w / table, fs::perms(0444)); },
+                               2,
+                               {"cannot write table \"" + table + "\": permission denied"}};
+        check(c, [&](const fs::path& w) {
+            EXPECT_EQ(fs::status(w / table).permissions(), fs::perms(0444)) << what;
+        });
+    }
+}
+
+// The run only reads "words2.dbf" and "geo.txt": read-only, they change
+// nothing, and the run is a clean one.
+TEST_F(InputFaults, ReadOnlyInputsTheRunOnlyReadsGiveACleanRun) {
+    const fs::path source(NORVEL_SOURCE_DIR);
+    const testing::FolderBytes expected = testing::folderBytes(source / "tests" / "expected" / "sample");
+    TempFolder folder;
+    const fs::path work = folder.path() / "work";
+    fs::copy(sample_, work);
+    fs::permissions(work / "words2.dbf", fs::perms(0444));
+    fs::permissions(work / "geo.txt", fs::perms(0444));
+
+    EXPECT_EQ(testing::runProgram("timeout", work, "60 '" + std::string(NORVEL_BINARY) +
+                                                       "' </dev/null >../console.txt 2>../errors.txt"),
+              0);
+
+    EXPECT_EQ(readBytes(folder.path() / "errors.txt"), "");
+    EXPECT_EQ(testing::folderDifferences(expected, testing::folderBytes(work)), "");
 }
 
 TEST_F(InputFaults, AnInputThatGivesNothingToWorkOnIsReportedAndTheRunGoesOn) {
@@ -177,6 +280,20 @@ TEST_F(InputFaults, AnInputThatGivesNothingToWorkOnIsReportedAndTheRunGoesOn) {
          1, {"\"words.dbf\"", "no record", "only the first place is kept"}},
         {"words2.dbf without records", [](const fs::path& w) { keepRecords(w / "words2.dbf", 0); },
          1, {"\"words2.dbf\"", "no record", "only the first place is kept"}},
+        // Every line gives a position, but the whole line lands in it: no
+        // place has a name to match.
+        {"a tab-delimited geo.txt",
+         [](const fs::path& w) {
+             std::string bytes = readBytes(w / "geo.txt");
+             std::replace(bytes.begin(), bytes.end(), ',', '\t');
+             writeBytes(w / "geo.txt", bytes);
+         },
+         1, {"\"geo.txt\"", "no geocoded line matched a word", "no place to map"}},
+        {"a geo.txt whose places match no word",
+         [](const fs::path& w) {
+             writeBytes(w / "geo.txt", "latitude,longitude,name\n52.1,4.4,\"Atlantis, Sea\"\n1,2,Nowhere\n");
+         },
+         1, {"\"geo.txt\"", "no geocoded line matched a word", "no place to map"}},
         {"a matrix of 20 records for 32 variables",
          [](const fs::path& w) { keepRecords(w / "coocc.dbf", 20); }, 1,
          {"\"coocc.dbf\"", "20 records for 32 variables", "links of variables 21 to 32 are not read"}},

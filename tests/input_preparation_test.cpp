@@ -3,10 +3,14 @@
 // word counts), checked on the bytes they leave in the working folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "run/input_checks.h"
 #include "run/input_preparation.h"
 #include "run/text.h"
 #include "support/dbf_fixture.h"
@@ -111,6 +115,42 @@ TEST(CooccurrenceMatrix, WithoutTheMatrixNothingIsWrittenAndAnOlderExportStays) 
     EXPECT_EQ(readBytes("coocc.txt"), "1,2\n2,1\n");
     EXPECT_FALSE(std::filesystem::exists("temp.txt"));
     EXPECT_FALSE(phase.run.engine.area(1).hasTable());
+}
+
+// The one decision the input checks and the matrix step share: only a name
+// that is not there at all means no matrix. Any other form of the name is a
+// matrix, which then cannot be opened and ends the run.
+TEST(CooccurrenceMatrix, OnlyANameThatIsNotThereMeansNoMatrix) {
+    struct PresenceCase {
+        const char* what;
+        std::function<void()> make;
+        bool present;
+    };
+    const std::vector<PresenceCase> cases = {
+        {"no such name", [] {}, false},
+        {"a table", [] { writeDbf("coocc.dbf", threeByThree()); }, true},
+        {"a folder", [] { std::filesystem::create_directory("coocc.dbf"); }, true},
+        {"a named pipe", [] { ASSERT_EQ(::mkfifo("coocc.dbf", 0644), 0); }, true},
+        {"a link to nothing", [] { std::filesystem::create_symlink("gone.dbf", "coocc.dbf"); }, true},
+        {"a link loop",
+         [] {
+             std::filesystem::create_symlink("loop", "coocc.dbf");
+             std::filesystem::create_symlink("coocc.dbf", "loop");
+         },
+         true},
+    };
+    for (const PresenceCase& c : cases) {
+        TempFolder folder;
+        PhaseRun phase;
+        c.make();
+        EXPECT_EQ(cooccurrenceMatrixPresent(phase.run), c.present) << c.what;
+        if (c.present && c.what != std::string("a table")) {
+            EXPECT_THROW(prepareCooccurrenceMatrix(phase.run), RunEnded) << c.what;
+            ASSERT_EQ(phase.errors.errors.size(), 1u) << c.what;
+            EXPECT_EQ(phase.errors.errors[0].code, ErrorCode::CannotOpenTable) << c.what;
+            EXPECT_TRUE(mentions(phase.errors.errors[0].text, "coocc.dbf")) << c.what;
+        }
+    }
 }
 
 TEST(CooccurrenceMatrix, AnExportThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
