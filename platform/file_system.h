@@ -87,7 +87,9 @@ public:
     // Up to n bytes into the buffer: fewer only at the end of the file; `got`
     // is 0 at the end. A failure is never an end.
     virtual Status read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) = 0;
-    // What the name is; a missing name fails with ENOENT.
+    // What the name is; a missing name fails with ENOENT. A name that is a
+    // symbolic link has isLink set even when what it leads to cannot be
+    // looked at (a link to nothing, a loop).
     virtual Status lookup(std::string_view name, FileInfo& info) = 0;
     // The names in the folder, "." and ".." left out, in no set order.
     virtual Status list(std::string_view folder, std::vector<std::string>& names) = 0;
