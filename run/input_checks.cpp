@@ -107,7 +107,12 @@ void checkInputTables(Run& run) {
     const TableShape countries = checkTable(run, kCountryArea, "vq1", kCountryTableFields);
     const TableShape display = checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
     std::optional<TableShape> matrix;
-    if (fileExists("coocc.dbf")) matrix = checkTable(run, kMatrixArea, "coocc", {});
+    bool hasMatrix = false;
+    if (const Status looked = fileExists(run.files, "coocc.dbf", hasMatrix); !looked.ok()) {
+        reportFatal(run.errors, ErrorCode::CannotOpenTable,
+                    "cannot open table \"coocc.dbf\": " + looked.reason(), "coocc.dbf");
+    }
+    if (hasMatrix) matrix = checkTable(run, kMatrixArea, "coocc", {});
 
     if (words.records == 0) {
         reportNothingToRead(run,

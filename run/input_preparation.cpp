@@ -155,7 +155,11 @@ void normaliseGeocoderOutput(Run& run) {
 }
 
 void prepareCooccurrenceMatrix(Run& run) {
-    run.vars.vcoocc = fileExists(kMatrixFile);
+    if (const Status looked = fileExists(run.files, kMatrixFile, run.vars.vcoocc); !looked.ok()) {
+        reportFatal(run.errors, ErrorCode::CannotOpenTable,
+                    "cannot open table " + inQuotes(kMatrixFile) + ": " + looked.reason(),
+                    std::string(kMatrixFile));
+    }
     if (!run.vars.vcoocc) return;
 
     run.engine.selectArea(kMatrixArea);

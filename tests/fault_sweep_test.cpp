@@ -75,7 +75,7 @@ RunResult runIn(const fs::path& folder, FileSystem& files) {
     RunResult result;
     {
         ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-        const ExitStatus status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
+        const ExitStatus status = runProcess(screen.console(), errors, files, testing::fixedDate);
         result.status = static_cast<int>(status);
     }
     result.errors = errorStream.text();

@@ -83,7 +83,7 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
 
     testing::CapturedConsole screen;
     testing::RecordingReporter errors;
-    norvel::Run run(screen.console(), errors);
+    norvel::Run run(screen.console(), errors, systemFiles());
     removeLeftoverTemporaryFiles(run);
 
     for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;

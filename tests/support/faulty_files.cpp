@@ -67,7 +67,8 @@ Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& fi
 // up does: the first half goes to the file.
 Status FaultyFiles::write(FileHandle& file, std::string_view bytes) {
     if (fails(FileCall::Write, file.name())) {
-        systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
+        // Whether the half went in is part of what is tried: the call fails anyway.
+        (void)systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
         return Status::failure(errorNumber_, "write", file.name());
     }
     return systemFiles().write(file, bytes);
