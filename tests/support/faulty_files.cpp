@@ -3,8 +3,11 @@
 namespace norvel::testing {
 
 bool FaultyFiles::fails(FileCall kind, std::string_view subject) {
-    const long count = ++counts_[static_cast<std::size_t>(kind)];
-    if (kind != kind_ || count != failAt_) return false;
+    const auto index = static_cast<std::size_t>(kind);
+    const long count = ++counts_[index];
+    const long onFile = ++byFile_[index][std::string(subject)];
+    if (kind != kind_) return false;
+    if (file_.empty() ? count != failAt_ : (subject != file_ || onFile != failAt_)) return false;
     failed_ = true;
     failedSubject_ = subject;
     return true;
