@@ -33,6 +33,8 @@ TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
         const char* text;
     };
     const Case cases[] = {
+        // Not knowing whether it is a link, nor its permissions.
+        {FileCall::Lookup, EIO, "cannot write \"t.dbf\": input/output error"},
         {FileCall::Create, EACCES, "cannot write \"t.dbf\": permission denied"},
         {FileCall::Write, ENOSPC, "cannot write \"t.dbf\": no space left on device"},
         {FileCall::Flush, EIO, "cannot write \"t.dbf\": input/output error"},

@@ -73,6 +73,25 @@ TEST(PlainFiles, ReadAndWriteBytesUnchanged) {
     EXPECT_EQ(got, 0u);  // none after it
 }
 
+// Through a chain of links: the file at its end is replaced, with its
+// permissions, and every link stays a link.
+TEST(ReplaceFile, ALinkStaysAndTheFileItLeadsToIsReplaced) {
+    TempFolder folder;
+    using std::filesystem::perms;
+    std::filesystem::create_directory("data");
+    writeBytes("data/t.dbf", "old bytes");
+    std::filesystem::permissions("data/t.dbf", perms::owner_read | perms::owner_write);
+    std::filesystem::create_symlink("data/t.dbf", "middle.dbf");
+    std::filesystem::create_symlink("middle.dbf", "t.dbf");
+    ASSERT_TRUE(replaceFile(systemFiles(), "t.dbf", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink("t.dbf"));
+    EXPECT_TRUE(std::filesystem::is_symlink("middle.dbf"));
+    EXPECT_EQ(readBytes("data/t.dbf"), "new");
+    EXPECT_EQ(std::filesystem::status("data/t.dbf").permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+    EXPECT_EQ(filesInFolder(), 3);
+}
+
 TEST(ReplaceFile, KeepsPermissionsAndLeavesNoTemporaryFile) {
     TempFolder folder;
     using std::filesystem::perms;
