@@ -18,7 +18,7 @@ namespace norvel {
 class Channel {
 public:
     // The capture file is created and written through `files`.
-    explicit Channel(Console& console, FileSystem& files = systemFiles());
+    Channel(Console& console, FileSystem& files);
     ~Channel();  // the capture file gets what it is still owed
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;

@@ -39,7 +39,7 @@ TableDate systemDate() {
     return TableDate{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
 }
 
-Engine::Engine(ErrorReporter& errors, Clock clock, FileSystem& files)
+Engine::Engine(ErrorReporter& errors, FileSystem& files, Clock clock)
     : errors_(errors), clock_(std::move(clock)), files_(files) {
     for (int number = 1; number <= kAreaCount; ++number) {
         areas_.push_back(std::unique_ptr<WorkArea>(new WorkArea(*this, number)));
@@ -176,7 +176,7 @@ std::shared_ptr<Table> Engine::takeLastClosed(const std::filesystem::path& file)
     std::shared_ptr<Table> closed = std::move(lastClosed_);
     lastClosed_.reset();
     if (!closed || closed->path() != file) return nullptr;
-    const std::optional<FileIdentity> now = fileIdentity(file.string());
+    const std::optional<FileIdentity> now = fileIdentity(files_, file.string());
     if (!now || now != closed->fileOnDisk()) return nullptr;
     return closed;
 }

@@ -148,9 +148,8 @@ class Engine {
 public:
     static constexpr int kAreaCount = 10;
 
-    // Every file the engine reads or writes goes through `files`.
-    explicit Engine(ErrorReporter& errors, Clock clock = systemDate,
-                    FileSystem& files = systemFiles());
+    // Every file the engine reads, looks at or writes goes through `files`.
+    Engine(ErrorReporter& errors, FileSystem& files, Clock clock = systemDate);
     ~Engine();  // closes every table, writing what is pending
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

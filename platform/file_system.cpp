@@ -2,6 +2,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,7 +18,9 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
-        close();
+        // A handle whose close matters is closed by its owner first, who
+        // looks at how it went; here nothing is left to tell it to.
+        (void)close();
         fd_ = other.fd_;
         name_ = std::move(other.name_);
         other.fd_ = -1;
@@ -25,7 +28,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-FileHandle::~FileHandle() { close(); }
+FileHandle::~FileHandle() { (void)close(); }  // as in the assignment
 
 Status FileHandle::close() {
     const bool closed = fd_ < 0 || ::close(fd_) == 0;
@@ -119,6 +122,10 @@ public:
         if (S_ISLNK(link.st_mode)) {
             info.isLink = true;
             if (::stat(path.c_str(), &target) != 0) return Status::failure(errno, "look at", name);
+            char* resolved = ::realpath(path.c_str(), nullptr);
+            if (resolved == nullptr) return Status::failure(errno, "look at", name);
+            info.linkTarget = resolved;
+            std::free(resolved);
         }
         info.kind = kindOf(target.st_mode);
         info.identity = identityOf(target);

@@ -71,6 +71,9 @@ struct FileIdentity {
 struct FileInfo {
     FileKind kind = FileKind::Other;
     bool isLink = false;
+    // For a link: the path of the file it finally leads to, every link on
+    // the way followed; empty otherwise.
+    std::string linkTarget;
     FileIdentity identity;
     unsigned permissions = 0;  // the mode's low 12 bits
     bool writable = false;

@@ -5,29 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace norvel {
 
 namespace {
 
 constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-
-// Reads until n bytes came or the file ended; a failure ends the read.
-std::size_t readAll(int fd, char* buffer, std::size_t n) {
-    std::size_t total = 0;
-    while (total < n) {
-        const ssize_t got = ::read(fd, buffer + total, n - total);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
-}
 
 std::string randomSuffix() {
     std::random_device random;
@@ -37,57 +23,67 @@ std::string randomSuffix() {
     return suffix;
 }
 
-// The file a symbolic link leads to, so that replacing it keeps the link;
-// any other name as it is.
-std::string replacedFile(const std::string& target) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(target, error)) return target;
-    const std::filesystem::path resolved = std::filesystem::canonical(target, error);
-    return error ? target : resolved.string();
+// The file that replacing the target replaces: the file a symbolic link
+// leads to, so that the link stays; any other name as it is. Gives the
+// permissions of an existing regular file too.
+Status replacedFile(FileSystem& files, const std::string& target, std::string& replaced,
+                    std::optional<unsigned>& permissions) {
+    replaced = target;
+    permissions.reset();
+    FileInfo info;
+    const Status looked = files.lookup(target, info);
+    if (!looked.ok()) return looked.errorNumber() == ENOENT ? Status() : looked;  // a new file
+    if (info.isLink) replaced = info.linkTarget;
+    if (info.kind == FileKind::Regular) permissions = info.permissions;
+    return {};
 }
 
 }  // namespace
 
-bool fileExists(std::string_view name) {
-    struct stat info {};
-    return ::stat(std::string(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+Status fileExists(FileSystem& files, std::string_view name, bool& exists) {
+    exists = false;
+    FileInfo info;
+    const Status looked = files.lookup(name, info);
+    if (!looked.ok()) return looked.errorNumber() == ENOENT ? Status() : looked;
+    exists = info.kind != FileKind::Folder;
+    return {};
 }
 
-std::string_view whatStays(std::string_view name) {
-    return fileExists(name) ? "; an earlier file of that name stays as it was" : "";
+std::string_view whatStays(FileSystem& files, std::string_view name) {
+    bool exists = false;
+    // Unknown when it cannot be looked at: then the message says nothing of it.
+    if (!fileExists(files, name, exists).ok()) return "";
+    return exists ? "; an earlier file of that name stays as it was" : "";
 }
 
-std::optional<FileIdentity> fileIdentity(std::string_view name) {
-    struct stat info {};
-    if (::stat(std::string(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::uint64_t>(info.st_size),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                        static_cast<std::int64_t>(info.st_mtim.tv_nsec),
-                        static_cast<std::int64_t>(info.st_ctim.tv_sec),
-                        static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+std::optional<FileIdentity> fileIdentity(FileSystem& files, std::string_view name) {
+    FileInfo info;
+    if (!files.lookup(name, info).ok() || info.kind != FileKind::Regular) return std::nullopt;
+    return info.identity;
 }
 
 Status openFile(FileSystem& files, std::string_view name, FileHandle& file) {
     return files.open(name, file);
 }
 
+// The handle that could not be opened reads nothing and takes no write;
+// a caller that needs to know why uses the openFile above.
 FileHandle openFile(FileSystem& files, std::string_view name) {
     FileHandle file;
-    files.open(name, file);
+    (void)files.open(name, file);
     return file;
 }
 
 FileHandle createFile(FileSystem& files, std::string_view name) {
     FileHandle file;
-    files.create(name, false, file);
+    (void)files.create(name, false, file);  // likewise
     return file;
 }
 
-std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n) {
-    if (!handle.isOpen()) return 0;
-    return readAll(handle.fd(), buffer, n);
+Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (!handle.isOpen()) return {};
+    return files.read(handle, buffer, n, got);
 }
 
 Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes) {
@@ -99,28 +95,31 @@ Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, 
     return writeFile(files, handle, bytes.substr(0, std::min(bytes.size(), static_cast<std::size_t>(n))));
 }
 
-void closeFile(FileHandle& handle) { handle.close(); }
+Status closeFile(FileHandle& handle) { return handle.close(); }
 
 Status eraseFile(FileSystem& files, std::string_view name) { return files.remove(name); }
 
-std::size_t BufferedReader::read(char* buffer, std::size_t n) {
-    std::size_t given = 0;
-    while (given < n) {
+Status BufferedReader::read(char* buffer, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (!failed_.ok()) return failed_;
+    while (got < n) {
         if (next_ == chunk_.size()) {
             if (ended_) break;
             chunk_.resize(kChunk);
-            const std::size_t got = readFile(handle_, chunk_.data(), kChunk);
-            chunk_.resize(got);
+            std::size_t read = 0;
+            failed_ = readFile(files_, handle_, chunk_.data(), kChunk, read);
+            chunk_.resize(read);
             next_ = 0;
-            if (got < kChunk) ended_ = true;
-            if (got == 0) break;
+            if (!failed_.ok()) return failed_;
+            if (read < kChunk) ended_ = true;
+            if (read == 0) break;
         }
-        const std::size_t take = std::min(n - given, chunk_.size() - next_);
-        std::memcpy(buffer + given, chunk_.data() + next_, take);
+        const std::size_t take = std::min(n - got, chunk_.size() - next_);
+        std::memcpy(buffer + got, chunk_.data() + next_, take);
         next_ += take;
-        given += take;
+        got += take;
     }
-    return given;
+    return {};
 }
 
 void adviseLargePages(std::string& buffer) {
@@ -144,18 +143,18 @@ Status readWholeFile(FileSystem& files, std::string_view name, std::string& cont
     FileHandle file;
     if (Status opened = files.open(name, file); !opened.ok()) return opened;
     contents.clear();
-    struct stat info {};
-    if (::fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode)) {
-        contents.reserve(static_cast<std::size_t>(info.st_size));
+    // The size only makes room at once; a file that cannot be looked at is
+    // read all the same, its bytes making room as they come.
+    if (FileInfo info; files.lookup(name, info).ok() && info.kind == FileKind::Regular) {
+        contents.reserve(static_cast<std::size_t>(info.identity.size));
         adviseLargePages(contents);
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Status::failure(errno, "read", name);
-        if (got == 0) return {};
-        contents.append(buffer, static_cast<std::size_t>(got));
+        std::size_t got = 0;
+        if (Status read = files.read(file, buffer, sizeof buffer, got); !read.ok()) return read;
+        contents.append(buffer, got);
+        if (got < sizeof buffer) return {};  // the end
     }
 }
 
@@ -176,7 +175,11 @@ bool isTemporaryVersionOf(std::string_view candidate, std::string_view target) {
 }
 
 ReplacingFile::ReplacingFile(FileSystem& files, std::string_view target)
-    : files_(files), shownName_(target), target_(replacedFile(std::string(target))) {
+    : files_(files), shownName_(target) {
+    if (status_ = replacedFile(files_, shownName_, target_, keptPermissions_); !status_.ok()) {
+        status_ = named(status_);
+        return;
+    }
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
         temporary_ = target_ + std::string(kTemporaryMarker) + randomSuffix();
         status_ = files_.create(temporary_, true, file_);
@@ -236,10 +239,7 @@ void ReplacingFile::finishWriting() {
 Status ReplacingFile::commit() {
     if (!file_.isOpen()) return status_;
     writePending();
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(file_.fd(), old.st_mode & 07777);
-    }
+    if (keptPermissions_) ::fchmod(file_.fd(), static_cast<mode_t>(*keptPermissions_));
     // The bytes reach the disk before the name does, so that a crash leaves
     // either the old file or the whole new one.
     if (status_.ok()) {
@@ -262,8 +262,8 @@ Status ReplacingFile::commit() {
 // The temporary file goes whatever happened; a failure to remove it is left
 // for the next run, which removes temporary files of the names it writes.
 void ReplacingFile::discard() {
-    file_.close();
-    if (!temporary_.empty()) files_.remove(temporary_);
+    (void)file_.close();  // its bytes are thrown away: how the close went is of no use
+    if (!temporary_.empty()) (void)files_.remove(temporary_);
     temporary_.clear();
 }
 

@@ -13,33 +13,40 @@
 
 namespace norvel {
 
-// A regular file (or anything but a folder) of that name can be looked at.
-bool fileExists(std::string_view name);
+// Whether the name is there as anything but a folder (a link is followed):
+// a missing name gives false; a name that cannot be looked at is a
+// failure, as neither answer would be known to be true.
+Status fileExists(FileSystem& files, std::string_view name, bool& exists);
 // The end of a message on a file that could not be written: that an earlier
-// file of that name stays as it was, when there is one; otherwise empty.
-std::string_view whatStays(std::string_view name);
+// file of that name stays as it was, when there is one; otherwise (and when
+// the name cannot be looked at, which leaves it unknown) empty.
+std::string_view whatStays(FileSystem& files, std::string_view name);
 // For reading; a file that cannot be opened gives a handle that reads
 // nothing, and the status says why.
 Status openFile(FileSystem& files, std::string_view name, FileHandle& file);
 FileHandle openFile(FileSystem& files, std::string_view name);
 // Creates the file, or truncates an existing one, for writing.
 FileHandle createFile(FileSystem& files, std::string_view name);
-// Reads up to n bytes into the buffer; gives their number (0 at the end or
-// on failure).
-std::size_t readFile(FileHandle& handle, char* buffer, std::size_t n);
+// Reads up to n bytes into the buffer and gives their number in `got`:
+// fewer only at the end of the file, 0 after it. A handle that could not
+// be opened reads nothing. A failed read is a failure, never an end.
+Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got);
 // Writes every byte, or fails.
 Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes);
 // Writes the first n bytes (all of them when n is larger); nothing when n
 // is 0 or less.
 Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, long n);
-void closeFile(FileHandle& handle);
+Status closeFile(FileHandle& handle);
 // Deletes the file; a missing file is no error.
 Status eraseFile(FileSystem& files, std::string_view name);
 
-// Empty when the file cannot be looked at or is no regular file.
-std::optional<FileIdentity> fileIdentity(std::string_view name);
+// The identity of a regular file. Empty when the name is no regular file or
+// cannot be looked at: the identity only lets a table read before be taken
+// again unread, and an unknown one has it read anew.
+std::optional<FileIdentity> fileIdentity(FileSystem& files, std::string_view name);
 
-// Reads a whole file.
+// Reads a whole file. A failure is the open's (action "open") or a read's
+// (action "read").
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents);
 // Why a file could not be read, for a message: "no such file" when it is
 // missing, otherwise the system's reason.
@@ -54,16 +61,19 @@ void adviseLargePages(std::string& buffer);
 Status replaceFile(FileSystem& files, std::string_view name, std::string_view bytes);
 
 // Hands out a file's bytes in the small blocks a copy works in, reading the
-// file itself in large pieces: one system call per 64 KiB, not per block.
-// read() gives what readFile would give for the same request.
+// file itself in large pieces: one file call per 64 KiB, not per block.
+// read() gives what readFile would give for the same request; after a
+// failed read it fails again.
 class BufferedReader {
 public:
-    explicit BufferedReader(FileHandle& handle) : handle_(handle) {}
-    std::size_t read(char* buffer, std::size_t n);
+    BufferedReader(FileSystem& files, FileHandle& handle) : files_(files), handle_(handle) {}
+    Status read(char* buffer, std::size_t n, std::size_t& got);
 
 private:
     static constexpr std::size_t kChunk = 65536;
+    FileSystem& files_;
     FileHandle& handle_;
+    Status failed_;
     std::string chunk_;
     std::size_t next_ = 0;
     bool ended_ = false;
@@ -81,7 +91,9 @@ bool isTemporaryVersionOf(std::string_view candidate, std::string_view target);
 // the same folder and put in the file's place by commit(), which keeps the
 // old file's permissions. Until then the old file stays as it was; a
 // version never committed is removed. A target that is a symbolic link has
-// the file it leads to replaced, the link stays.
+// the file it leads to replaced, the link stays; a target that cannot be
+// looked at (not knowing whether it is a link, nor its permissions) is not
+// replaced: the version fails at once.
 class ReplacingFile {
 public:
     ReplacingFile(FileSystem& files, std::string_view target);
@@ -111,6 +123,8 @@ private:
     void writeThrough(std::string_view bytes);
     void discard();
     Status named(const Status& failure) const;
+    // The old file's permissions, taken at the start, for the new version.
+    std::optional<unsigned> keptPermissions_;
     FileSystem& files_;
     std::string pending_;
     std::string shownName_;  // as the caller named the target

@@ -15,11 +15,14 @@ namespace {
 class LineReader {
 public:
     LineReader(FileSystem& files, std::string_view fileName, std::size_t maxLineBytes)
-        : opened_(openFile(files, fileName, file_)), maxLineBytes_(maxLineBytes) {}
+        : files_(files), opened_(openFile(files, fileName, file_)), maxLineBytes_(maxLineBytes) {}
 
     const Status& opened() const { return opened_; }
+    // A read that failed: the lines given before it are not the whole file.
+    const Status& readFailure() const { return readFailure_; }
 
-    // The next line with its line end; false when the file is used up.
+    // The next line with its line end; false when the file is used up or a
+    // read failed.
     bool next(std::string& line) {
         line.clear();
         while (line.size() < maxLineBytes_) {
@@ -32,23 +35,32 @@ public:
             position_ += taken;
             if (feed != std::string_view::npos) break;
         }
+        if (!readFailure_.ok()) line.clear();  // a line cut short by the failure
         return !line.empty();
     }
 
 private:
     bool refill() {
         static constexpr std::size_t kBlockSize = 64 * 1024;
-        block_.resize(kBlockSize);
-        block_.resize(readFile(file_, block_.data(), kBlockSize));
         position_ = 0;
-        return !block_.empty();
+        block_.clear();
+        if (ended_ || !readFailure_.ok()) return false;
+        block_.resize(kBlockSize);
+        std::size_t got = 0;
+        readFailure_ = readFile(files_, file_, block_.data(), kBlockSize, got);
+        block_.resize(got);
+        if (got < kBlockSize) ended_ = true;  // fewer only at the end (or on a failure)
+        return !block_.empty() && readFailure_.ok();
     }
 
+    FileSystem& files_;
     FileHandle file_;
     Status opened_;
+    Status readFailure_;
     std::size_t maxLineBytes_;
     std::string block_;
     std::size_t position_ = 0;
+    bool ended_ = false;
 };
 
 std::string_view withoutLineEnd(std::string_view line) {
@@ -85,6 +97,13 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
                     "cannot import \"" + std::string(fileName) + "\": " + reader.opened().reason(),
                     std::string(fileName));
     }
+    // A read that fails is no end of the file: the lines after it would be
+    // missing from the table without a word.
+    const auto endOnFailedRead = [&](const LineReader& read) {
+        if (read.readFailure().ok()) return;
+        reportFatal(area.errors(), ErrorCode::CannotReadFile, read.readFailure().toString(),
+                    std::string(fileName));
+    };
     // The lines are counted first, so that the records are made room for
     // once instead of growing (and being moved) while they are appended.
     {
@@ -94,6 +113,7 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
         while (counter.next(counted)) {
             if (!kept || kept(withoutLineEnd(counted))) ++lines;
         }
+        endOnFailedRead(counter);
         area.table().reserveRecords(lines);
     }
     std::string line;
@@ -103,6 +123,7 @@ void appendImportedLines(WorkArea& area, std::string_view fileName, const LineFi
         area.appendBlank();
         fill(fields, text);
     }
+    endOnFailedRead(reader);
 }
 
 }  // namespace norvel

@@ -3,7 +3,8 @@
 // being done and to what; or a problem told by a whole message (a damaged
 // table file, a field no table can have) with the run-time error it is.
 // Cheap to copy and to test. A value that comes with success is handed
-// back through an out-parameter.
+// back through an out-parameter. A status is never left unlooked at: one
+// that is dropped on purpose is cast to void, with the reason beside it.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace norvel {
 
-class Status {
+class [[nodiscard]] Status {
 public:
     // Ok.
     Status() = default;

@@ -66,13 +66,18 @@ Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr
         return Status::problem(ErrorCode::CannotOpenTable,
                                "cannot open table " + inQuotes(name) + ": " + std::string(why));
     };
-    std::error_code ignored;
-    if (std::filesystem::is_directory(std::filesystem::path(name), ignored)) {
-        return cannotOpen("it is a folder");
+    FileInfo info;
+    if (const Status looked = files.lookup(name, info); !looked.ok()) {
+        return cannotOpen(readFailureText(looked));
     }
-    const std::optional<FileIdentity> before = fileIdentity(name);
+    if (info.kind == FileKind::Folder) return cannotOpen("it is a folder");
+    std::optional<FileIdentity> before;
+    if (info.kind == FileKind::Regular) before = info.identity;
     std::string bytes;
     if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
+        // A read that failed after the file opened: the file is there, its
+        // bytes could not be had.
+        if (read.action() == "read") return Status::problem(ErrorCode::CannotOpenTable, read.toString());
         return cannotOpen(readFailureText(read));
     }
     dbf::Layout layout;
@@ -85,7 +90,7 @@ Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr
     table->fileName_ = name;
     table->path_ = pathOf(name);
     // Known only when nothing changed the file while it was read.
-    if (before && before == fileIdentity(name)) table->fileOnDisk_ = before;
+    if (before && before == fileIdentity(files, name)) table->fileOnDisk_ = before;
     table->load(std::move(bytes), layout.headerLength, layout.recordCount, layout.fields);
     opened = std::move(table);
     return {};
@@ -110,7 +115,7 @@ Status Table::create(FileSystem& files, std::string_view fileName,
         return Status::problem(ErrorCode::CannotWriteTable,
                                "cannot create table " + inQuotes(name) + ": " + written.reason());
     }
-    table->fileOnDisk_ = fileIdentity(table->path_.string());
+    table->fileOnDisk_ = fileIdentity(files, table->path_.string());
     created = std::move(table);
     return {};
 }
@@ -308,11 +313,11 @@ Status Table::writePending(TableDate today) {
     if (changed_) {
         dbf::stampHeader(header_, today, recordCount_);
         const Status written = writeWhole();
-        fileOnDisk_ = written.ok() ? fileIdentity(path_.string()) : std::nullopt;
+        fileOnDisk_ = written.ok() ? fileIdentity(*files_, path_.string()) : std::nullopt;
         if (!written.ok()) {
             writes.push_back(Status::problem(ErrorCode::CannotWriteTable,
                                              "cannot write table " + inQuotes(fileName_) + ": " +
-                                                 written.reason() + std::string(whatStays(path_.string()))));
+                                                 written.reason() + std::string(whatStays(*files_, path_.string()))));
         }
     }
     for (auto& [name, index] : indexes_) {

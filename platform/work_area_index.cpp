@@ -67,7 +67,9 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     std::string bytes;
     if (const Status read = readWholeFile(files(), file, bytes); !read.ok()) {
         reportFatal(ErrorCode::CannotOpenTable,
-                    "cannot open index " + inQuotes(file) + ": " + readFailureText(read),
+                    read.action() == "read"
+                        ? read.toString()
+                        : "cannot open index " + inQuotes(file) + ": " + readFailureText(read),
                     file);
     }
     IndexFile reading;

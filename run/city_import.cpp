@@ -77,17 +77,21 @@ std::string cleanCityName(std::string_view name) {
 void normaliseGpsInput(Run& run) {
     const Status copied = normaliseLineEnds(run.files, "inp_gps.txt", "inp2.txt");
     if (copied.ok()) return;
-    reportFatal(run.errors, ErrorCode::CannotWriteOutput,
-                copied.toString() + "; the city table is built from \"inp2.txt\"", "inp2.txt");
+    // A read of "inp_gps.txt" that failed, or a copy that could not be written.
+    const ErrorCode code = copied.action() == "read" ? ErrorCode::CannotReadFile : ErrorCode::CannotWriteOutput;
+    reportFatal(run.errors, code, copied.toString() + "; the city table is built from \"inp2.txt\"",
+                "inp2.txt");
 }
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kBuildingGpsRowArea);
-    eraseFile(run.files, "temp.dbf");
+    // Each table made next replaces a file of its name whether or not the
+    // erase before it went through.
+    (void)eraseFile(run.files, "temp.dbf");
     engine.createStructureTable("temp");
     appendFieldRows(engine.current(), kGpsRowFields);
-    eraseFile(run.files, "lines.dbf");
+    (void)eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
     // The blank rows, which the waypoint parse deletes and packs away, are
     // not taken in at all: a large GPS file is then held only once.
@@ -106,7 +110,7 @@ void createCityTable(Run& run) {
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
     appendFieldRows(structure, kCityFields);
-    eraseFile(run.files, "ucities.dbf");
+    (void)eraseFile(run.files, "ucities.dbf");  // replaced by the table made next
     engine.createTableFrom("ucities", "temp");
 }
 

@@ -201,7 +201,8 @@ void writeTrackRows(Run& run) {
 // The second half of the run is built from this file alone: without it the
 // run cannot do its job.
 void finishGpsInput(Run& run) {
-    eraseFile(run.files, kGpsInputFile);
+    // The copy replaces the file whether or not the erase went through.
+    (void)eraseFile(run.files, kGpsInputFile);
     const Status finished = run.channel.captureFailed(kCaptureFile)
                                 ? run.channel.captureStatus(kCaptureFile)
                                 : finishCapture(run.files, kGpsInputFile, Replacements::Gps);

@@ -2,11 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -133,20 +131,17 @@ constexpr char kNoPlaceToMap[] =
 
 // Why the geocoder output gave no place.
 std::string whyNoPlace(Run& run) {
-    namespace fs = std::filesystem;
     const Status& unread = run.vars.geocoderRead;
     if (!unread.ok() && unread.errorNumber() != ENOENT) return "cannot be read: " + unread.reason();
-    std::error_code failure;
-    const fs::file_status status = fs::status(kGeocoderFile, failure);
-    if (status.type() == fs::file_type::not_found) {
-        return "cannot be read: " + Status::failure(ENOENT, "open", kGeocoderFile).reason();
+    FileInfo info;
+    if (const Status looked = run.files.lookup(kGeocoderFile, info); !looked.ok()) {
+        return "cannot be read: " + looked.reason();
     }
-    if (failure) return "cannot be read: " + Status::failure(failure.value(), "open", kGeocoderFile).reason();
-    if (fs::is_directory(status)) return "is a folder, not a file";
+    if (info.kind == FileKind::Folder) return "is a folder, not a file";
     FileHandle file;
     const Status opened = openFile(run.files, kGeocoderFile, file);
     if (!opened.ok()) return "cannot be read: " + opened.reason();
-    if (fs::file_size(kGeocoderFile, failure) == 0 && !failure) return "is empty";
+    if (info.identity.size == 0) return "is empty";
     return "holds no place: no line after its header row gives a position other than 0, 0";
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/error_report.h"
+#include "platform/file_system.h"
 #include "platform/standard_descriptors.h"
 #include "run/norvel.h"
 
@@ -31,5 +32,7 @@ int main() {
     norvel::Console console = norvel::Console::standardOutput();
     const bool interactive = console.isTerminal() && isatty(STDIN_FILENO) == 1;
     norvel::ConsoleErrorReporter errors(console, stderr, interactive, STDIN_FILENO);
-    return static_cast<int>(norvel::runProcess(console, errors));
+    // The one place that chooses the operating system's files: everything
+    // else is handed them.
+    return static_cast<int>(norvel::runProcess(console, errors, norvel::systemFiles()));
 }

@@ -100,11 +100,11 @@ void syncWorkingFolder(Run& run) {
 
 }  // namespace
 
-ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock, const RunBody& body,
-                      FileSystem& files) {
+ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files, Clock clock,
+                      const RunBody& body) {
     ExitStatus status = ExitStatus::Completed;
     {
-        Run run(console, errors, std::move(clock), files);
+        Run run(console, errors, files, std::move(clock));
         run.heldOutputs.setHolding(true);
         // A step ended by a reported error, or by a fault that is not one (of
         // the program itself or of the machine: memory), ends the run.

@@ -23,7 +23,7 @@ enum class ExitStatus { Completed = 0, CompletedWithErrors = 1, Ended = 2 };
 // The body is the run itself; tests give smaller ones.
 using RunBody = std::function<void(Run&)>;
 // Every file call of the run goes through `files`.
-ExitStatus runProcess(Console& console, ErrorReporter& errors, Clock clock = systemDate,
-                      const RunBody& body = norvel, FileSystem& files = systemFiles());
+ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files,
+                      Clock clock = systemDate, const RunBody& body = norvel);
 
 }  // namespace norvel

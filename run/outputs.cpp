@@ -21,14 +21,14 @@ bool captureWhole(Run& run, std::string_view output) {
     reportUnwritten(run, output,
                     "its lines could not all be written to \"temp.txt\" (" +
                         run.channel.captureStatus(kCaptureFile).reason() + ")" +
-                        std::string(whatStays(output)));
+                        std::string(whatStays(run.files, output)));
     return false;
 }
 
 void reportFinished(Run& run, std::string_view output, const Status& finished) {
     if (finished.ok()) return;
     run.errors.report(RunError{ErrorCode::CannotWriteOutput,
-                               finished.toString() + std::string(whatStays(output)),
+                               finished.toString() + std::string(whatStays(run.files, output)),
                                Severity::Recoverable, std::string(output)});
 }
 

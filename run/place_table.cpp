@@ -131,7 +131,7 @@ void keepOnePlacePerWord(WorkArea& places) {
 void createPlaceTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kPlaceArea);
-    eraseFile(run.files, "temp.dbf");
+    (void)eraseFile(run.files, "temp.dbf");  // the table made next replaces it anyway
     createTableWithFields(engine, "geo", "temp", kPlaceFields);
 }
 

@@ -28,12 +28,11 @@ struct RunVariables {
 };
 
 struct Run {
-    // Every file of the run is opened, created, written, flushed, renamed
-    // and removed through `files`.
-    Run(Console& screen, ErrorReporter& reporter, Clock clock = systemDate,
-        FileSystem& fileSystem = systemFiles())
+    // Every file call of the run (open, read, look at, create, write, flush,
+    // rename, remove, ...) goes through `files`.
+    Run(Console& screen, ErrorReporter& reporter, FileSystem& fileSystem, Clock clock = systemDate)
         : console(screen), errors(reporter), files(fileSystem), channel(screen, fileSystem),
-          engine(reporter, std::move(clock), fileSystem) {}
+          engine(reporter, fileSystem, std::move(clock)) {}
 
     Console& console;
     ErrorReporter& errors;

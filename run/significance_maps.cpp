@@ -131,7 +131,8 @@ std::string mapRow(const Run& run, const MapPass& pass, const WorkArea& cities,
 // "latitude;longitude;city" and one row per city in the map's order, written
 // as the capture file itself.
 void writeLocationList(Run& run, WorkArea& cities, const StatisticsCityFields& fields) {
-    eraseFile(run.files, kLocationList);
+    // Opening the capture file truncates it whether or not the erase went through.
+    (void)eraseFile(run.files, kLocationList);
     run.channel.openCaptureFile(kLocationList);
     run.channel.setCapture(true);
     run.channel.printLine("latitude;longitude;city");

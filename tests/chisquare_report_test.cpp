@@ -82,7 +82,7 @@ class ChiSquareReport : public ::testing::Test {
 protected:
     void start(bool terminal, const std::vector<CityRecord>& cities) {
         screen_.emplace(terminal);
-        run_ = std::make_unique<norvel::Run>(screen_->console(), errors_);
+        run_ = std::make_unique<norvel::Run>(screen_->console(), errors_, systemFiles());
         run_->engine.setDecimals(5);
         testing::writeGpsRowTable(run_->engine, {"W,1,2,ignored,number = 1,red,0.69,,"});
         testing::writeCityTable(run_->engine, cities);

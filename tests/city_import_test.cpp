@@ -82,7 +82,7 @@ class CityImport : public ::testing::Test {
 protected:
     void runPhases(std::string_view gpsInput) {
         writeBytes("inp_gps.txt", gpsInput);
-        norvel::Run run(screen_.console(), errors_, testing::fixedDate);
+        norvel::Run run(screen_.console(), errors_, systemFiles(), testing::fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);
@@ -224,7 +224,7 @@ TEST_F(CityImport, AGpsCopyThatCannotBeWrittenEndsTheRunNamingIt) {
     writeBytes("inp_gps.txt", kHeaderRow + "\nW,52.1,4.3,Leiden,number = 12,red,2.48,,");
     std::filesystem::create_directory("inp2.txt");
     writeBytes("inp2.txt/keep", "x");
-    norvel::Run run(screen_.console(), errors_);
+    norvel::Run run(screen_.console(), errors_, systemFiles());
     EXPECT_THROW(normaliseGpsInput(run), RunEnded);
     ASSERT_EQ(errors_.errors.size(), 1u);
     EXPECT_EQ(errors_.errors[0].code, ErrorCode::CannotWriteOutput);

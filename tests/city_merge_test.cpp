@@ -100,7 +100,7 @@ protected:
     void runPhases(const std::vector<Waypoint>& waypoints, const std::vector<std::string>& countries) {
         writeBytes("inp_gps.txt", gpsInput(waypoints));
         writePlaceTable(countries);
-        norvel::Run run(screen_.console(), errors_, fixedDate);
+        norvel::Run run(screen_.console(), errors_, systemFiles(), fixedDate);
         run.engine.setDecimals(5);
         normaliseGpsInput(run);
         importGpsRows(run);
@@ -229,7 +229,7 @@ TEST(PercentileMap, ColourBandsOfTheStoredRank) {
     };
     std::string expected = kHeaderRow;
     {
-        norvel::Run run(screen.console(), errors, fixedDate);
+        norvel::Run run(screen.console(), errors, systemFiles(), fixedDate);
         run.engine.setDecimals(5);
         writeBytes("inp_gps.txt", kHeaderRow);
         normaliseGpsInput(run);
@@ -297,7 +297,7 @@ TEST(SampleCities, LinesCountriesAndPercentileMap) {
     testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(screen.console(), errors, fixedDate);
+        norvel::Run run(screen.console(), errors, systemFiles(), fixedDate);
         norvel::norvel(run);
     }
     EXPECT_TRUE(errors.errors.empty());

@@ -47,7 +47,7 @@ TEST(Channel, CapturedLinesAreOnDiskWhenAskedForAndWhenClosed) {
     TempFolder folder;
     CapturedConsole screen;
     Console& console = screen.console();
-    Channel channel(console);
+    Channel channel(console, systemFiles());
 
     channel.openCaptureFile("temp.txt");
     channel.setCapture(true);
@@ -87,7 +87,7 @@ TEST(Channel, CaptureAndConsoleSwitches) {
     TempFolder folder;
     CapturedConsole screen;
     Console& console = screen.console();
-    Channel channel(console);
+    Channel channel(console, systemFiles());
 
     writeBytes("temp.txt", "left from before");
     channel.openCaptureFile("temp.txt");  // truncated, capture still off
@@ -124,7 +124,7 @@ TEST(Channel, CaptureFileNames) {
         std::filesystem::create_directory("sub.d");
         CapturedConsole screen;
         Console& console = screen.console();
-        Channel channel(console);
+        Channel channel(console, systemFiles());
         channel.openCaptureFile(c.given);
         channel.setCapture(true);
         channel.printLine("7");
@@ -137,7 +137,7 @@ TEST(Channel, CaptureWithoutAFileWritesNowhere) {
     TempFolder folder;
     CapturedConsole screen;
     Console& console = screen.console();
-    Channel channel(console);
+    Channel channel(console, systemFiles());
     channel.setCapture(true);
     channel.printLine("a");
     channel.openCaptureFile("missing-folder/out.txt");  // cannot be created

@@ -63,7 +63,7 @@ protected:
 
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors};
+    Engine engine{errors, systemFiles()};
 };
 
 struct LineCase {
@@ -152,7 +152,7 @@ TEST_F(DelimitedImport, AnEmptyFileAddsNothing) {
 TEST(DelimitedImportFile, AMissingFileAddsNothing) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     const FieldRow fields[] = {{"t", 'c', 5, 0}};
     createTableWithFields(engine, "import", "temp", fields);
     appendFromDelimited(engine.current(), "missing.txt");

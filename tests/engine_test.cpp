@@ -42,7 +42,7 @@ class EngineTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testing::fixedDate};
+    Engine engine{errors, systemFiles(), testing::fixedDate};
 
     WorkArea& open(const std::string& base, const DbfFile& file, int area = 1) {
         writeDbf(base + ".dbf", file);
@@ -177,7 +177,7 @@ TEST_F(EngineTest, AFatalErrorEndsTheRunEvenWhenTheReporterReturns) {
         std::vector<RunError> errors;
     } returning;
     writeDbf("geo.dbf", placeTable());
-    Engine local(returning, testing::fixedDate);
+    Engine local(returning, systemFiles(), testing::fixedDate);
     const std::vector<std::function<void()>> fatalCalls = {
         [&] { local.selectArea(11); },
         [&] { local.area(0); },
@@ -320,7 +320,7 @@ TEST_F(EngineTest, ChangesReachTheFileWhenTheTableIsClosedOrFlushed) {
     }
     {
         RecordingReporter reporter;
-        Engine local(reporter, testing::fixedDate);
+        Engine local(reporter, systemFiles(), testing::fixedDate);
         writeDbf("geo.dbf", placeTable());
         local.openTable("geo");
         local.current().setText("country", "FR");

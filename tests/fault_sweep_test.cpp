@@ -1,5 +1,6 @@
 // The whole run on a copy of the sample folder with one file call failing:
-// each kind of call in turn, at calls spread over the whole run. After each
+// each kind of call in turn, at calls spread over the whole run, and reads
+// of each file the run reads, from its first to its last. After each
 // run: the failure is reported with the file and the system's reason (or
 // the run is exactly a clean one), every table in the folder is whole, each
 // input is as it was or as a completed run leaves it; then a clean run in
@@ -75,7 +76,7 @@ RunResult runIn(const fs::path& folder, FileSystem& files) {
     RunResult result;
     {
         ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-        const ExitStatus status = runProcess(screen.console(), errors, testing::fixedDate, norvel, files);
+        const ExitStatus status = runProcess(screen.console(), errors, files, testing::fixedDate);
         result.status = static_cast<int>(status);
     }
     result.errors = errorStream.text();
@@ -93,7 +94,10 @@ const Fault kFaults[] = {
     {FileCall::Open, "open", EACCES},   {FileCall::Create, "create", EACCES},
     {FileCall::Write, "write", ENOSPC}, {FileCall::Flush, "flush", EIO},
     {FileCall::Rename, "rename", EACCES}, {FileCall::Remove, "remove", EACCES},
+    {FileCall::Lookup, "lookup", EIO},  {FileCall::Lookup, "lookup", EACCES},
 };
+
+const Fault kFailedRead{FileCall::Read, "read", EIO};
 
 class FaultSweep : public ::testing::Test {
 protected:
@@ -125,13 +129,27 @@ protected:
         return ks;
     }
 
-    void checkOneFault(const Fault& fault, long k) {
-        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(k) + " fails with " +
+    // The first, second, a middle and the last of a file's reads.
+    static std::vector<long> readsToFail(long total) {
+        std::set<long> ks = {1, 2, (total + 1) / 2, total};
+        std::vector<long> chosen;
+        for (long k : ks) {
+            if (k >= 1 && k <= total) chosen.push_back(k);
+        }
+        return chosen;
+    }
+
+    // `file` empty: the k-th call of the kind on any file; otherwise the
+    // k-th on that file.
+    void checkOneFault(const Fault& fault, long k, const std::string& file = {}) {
+        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(k) +
+                     (file.empty() ? "" : " on " + file) + " fails with " +
                      std::strerror(fault.errorNumber));
         const fs::path work = folder_.path() / "work";
         fs::remove_all(work);
         fs::copy(sample_, work);
-        FaultyFiles faulty(fault.kind, k, fault.errorNumber);
+        FaultyFiles faulty = file.empty() ? FaultyFiles(fault.kind, k, fault.errorNumber)
+                                          : FaultyFiles(fault.kind, file, k, fault.errorNumber);
         const RunResult faulted = runIn(work, faulty);
         ASSERT_TRUE(faulty.failed());
         SCOPED_TRACE("the call named " + faulty.failedSubject());
@@ -209,7 +227,28 @@ TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReport
         }
     }
     std::printf("%ld failed calls tried\n", tried);
-    EXPECT_GE(tried, 6 * 12) << "the sweep must reach far into the run";
+    EXPECT_GE(tried, 8 * 12) << "the sweep must reach far into the run";
+}
+
+// A read that fails is never taken for the end of the file: whichever file
+// it is, the run names it and the reason, or is exactly a clean run.
+TEST_F(FaultSweep, AReadThatFailsOnAnyFileIsReportedAndNeverTakenForTheEnd) {
+    const std::map<std::string, long>& reads = counting_.callsByFile(FileCall::Read);
+    // The inputs, the working copies and the capture file are all read
+    // through the seam.
+    for (const char* file : {"words.dbf", "vq1.dbf", "words2.dbf", "coocc.dbf", "geo.txt", "geo2.txt",
+                             "temp.txt", "inp_gps.txt", "inp2.txt"}) {
+        EXPECT_TRUE(reads.contains(file)) << file << " is not read through the file seam";
+    }
+    long tried = 0;
+    for (const auto& [file, total] : reads) {
+        for (long k : readsToFail(total)) {
+            checkOneFault(kFailedRead, k, file);
+            if (HasFatalFailure()) return;
+            ++tried;
+        }
+    }
+    std::printf("%ld failed reads tried on %zu files\n", tried, reads.size());
 }
 
 }  // namespace

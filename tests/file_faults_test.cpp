@@ -33,6 +33,8 @@ TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
         const char* text;
     };
     const Case cases[] = {
+        // Not knowing whether it is a link, nor its permissions.
+        {FileCall::Lookup, EIO, "cannot write \"t.dbf\": input/output error"},
         {FileCall::Create, EACCES, "cannot write \"t.dbf\": permission denied"},
         {FileCall::Write, ENOSPC, "cannot write \"t.dbf\": no space left on device"},
         {FileCall::Flush, EIO, "cannot write \"t.dbf\": input/output error"},
@@ -83,7 +85,7 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
 
     testing::CapturedConsole screen;
     testing::RecordingReporter errors;
-    norvel::Run run(screen.console(), errors);
+    norvel::Run run(screen.console(), errors, systemFiles());
     removeLeftoverTemporaryFiles(run);
 
     for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;

@@ -20,22 +20,31 @@ int filesInFolder() {
     return files;
 }
 
+bool exists(std::string_view name) {
+    bool there = false;
+    EXPECT_TRUE(fileExists(systemFiles(), name, there)) << name;
+    return there;
+}
+
 TEST(PlainFiles, ExistsEraseAndMissingFiles) {
     TempFolder folder;
     writeBytes("a.dbf", "x");
     std::filesystem::create_directory("folder.dbf");
-    EXPECT_TRUE(fileExists("a.dbf"));
-    EXPECT_FALSE(fileExists("b.dbf"));
-    EXPECT_FALSE(fileExists("folder.dbf"));
+    EXPECT_TRUE(exists("a.dbf"));
+    EXPECT_FALSE(exists("b.dbf"));
+    EXPECT_FALSE(exists("folder.dbf"));
 
-    eraseFile(systemFiles(), "a.dbf");
-    eraseFile(systemFiles(), "a.dbf");  // missing: no error
-    EXPECT_FALSE(fileExists("a.dbf"));
+    EXPECT_TRUE(eraseFile(systemFiles(), "a.dbf"));
+    EXPECT_TRUE(eraseFile(systemFiles(), "a.dbf"));  // missing: no error
+    EXPECT_FALSE(exists("a.dbf"));
 
     FileHandle missing = openFile(systemFiles(), "b.dbf");
     char buffer[4];
-    EXPECT_EQ(readFile(missing, buffer, sizeof buffer), 0u);
-    writeFile(systemFiles(), missing, "dropped");  // a handle that could not be opened takes nothing
+    std::size_t got = 1;
+    EXPECT_TRUE(readFile(systemFiles(), missing, buffer, sizeof buffer, got));
+    EXPECT_EQ(got, 0u);
+    // A handle that could not be opened takes nothing.
+    EXPECT_FALSE(writeFile(systemFiles(), missing, "dropped"));
     std::string contents;
     EXPECT_FALSE(readWholeFile(systemFiles(), "b.dbf", contents));
 }
@@ -44,20 +53,43 @@ TEST(PlainFiles, ReadAndWriteBytesUnchanged) {
     TempFolder folder;
     writeBytes("old.txt", "a much longer older content");
     FileHandle out = createFile(systemFiles(), "old.txt");  // truncates
-    writeFile(systemFiles(), out, std::string("a\r\n\x1a\0b", 6));
-    writeFile(systemFiles(), out, "xyz", 2);
-    writeFile(systemFiles(), out, "xyz", 0);
-    writeFile(systemFiles(), out, "xyz", -1);
-    writeFile(systemFiles(), out, "xyz", 10);
-    closeFile(out);
+    EXPECT_TRUE(writeFile(systemFiles(), out, std::string("a\r\n\x1a\0b", 6)));
+    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 2));
+    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 0));
+    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", -1));
+    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 10));
+    EXPECT_TRUE(closeFile(out));
     EXPECT_EQ(readBytes("old.txt"), std::string("a\r\n\x1a\0bxyxyz", 11));
 
     FileHandle in = openFile(systemFiles(), "old.txt");
     char buffer[8];
-    EXPECT_EQ(readFile(in, buffer, 8), 8u);
-    EXPECT_EQ(readFile(in, buffer, 8), 3u);  // fewer at the end
+    std::size_t got = 0;
+    EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
+    EXPECT_EQ(got, 8u);
+    EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
+    EXPECT_EQ(got, 3u);  // fewer at the end
     EXPECT_EQ(std::string(buffer, 3), "xyz");
-    EXPECT_EQ(readFile(in, buffer, 8), 0u);  // none after it
+    EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
+    EXPECT_EQ(got, 0u);  // none after it
+}
+
+// Through a chain of links: the file at its end is replaced, with its
+// permissions, and every link stays a link.
+TEST(ReplaceFile, ALinkStaysAndTheFileItLeadsToIsReplaced) {
+    TempFolder folder;
+    using std::filesystem::perms;
+    std::filesystem::create_directory("data");
+    writeBytes("data/t.dbf", "old bytes");
+    std::filesystem::permissions("data/t.dbf", perms::owner_read | perms::owner_write);
+    std::filesystem::create_symlink("data/t.dbf", "middle.dbf");
+    std::filesystem::create_symlink("middle.dbf", "t.dbf");
+    ASSERT_TRUE(replaceFile(systemFiles(), "t.dbf", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink("t.dbf"));
+    EXPECT_TRUE(std::filesystem::is_symlink("middle.dbf"));
+    EXPECT_EQ(readBytes("data/t.dbf"), "new");
+    EXPECT_EQ(std::filesystem::status("data/t.dbf").permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+    EXPECT_EQ(filesInFolder(), 3);
 }
 
 TEST(ReplaceFile, KeepsPermissionsAndLeavesNoTemporaryFile) {

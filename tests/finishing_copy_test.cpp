@@ -119,7 +119,7 @@ TEST(FinishingCopy, FedPieceByPieceGivesTheBytesOfTheCopyFromTheFile) {
 TEST(FinishingCopy, AFollowedCaptureFinishesTheOutputFromThePrintedLines) {
     TempFolder folder;
     testing::CapturedConsole screen;
-    Channel channel(screen.console());
+    Channel channel(screen.console(), systemFiles());
     const auto printAll = [&] {
         for (int i = 0; i < 2000; ++i) channel.printLine({"line", std::to_string(i), "A&B\x1a  "});
         channel.printLine();
@@ -160,8 +160,8 @@ TEST(FinishingCopy, ReplacesInEveryBlockOfALongBody) {
     TempFolder folder;
     // 3 bytes a piece: replacements fall on every block seam.
     writeBytes("temp.txt", kHead + repeated("a&\x1a", 700) + "   ");
-    finishCapture(systemFiles(), "overlay.kml", Replacements::Overlay);
-    finishCapture(systemFiles(), "gps.txt", Replacements::Gps);
+    ASSERT_TRUE(finishCapture(systemFiles(), "overlay.kml", Replacements::Overlay));
+    ASSERT_TRUE(finishCapture(systemFiles(), "gps.txt", Replacements::Gps));
     EXPECT_EQ(readBytes("overlay.kml"), "123456789" + repeated("a", 700));
     EXPECT_EQ(readBytes("gps.txt"), "123456789" + repeated("a&\r\n", 700));
 }

@@ -77,7 +77,7 @@ TEST(FixedImport, LinesBecomeRecords) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         RecordingReporter errors;
-        Engine engine(errors);
+        Engine engine(errors, systemFiles());
         WorkArea& table = createTable(engine, kTwoTexts);
         writeBytes("in.txt", c.file);
         appendFromFixed(table, "in.txt");
@@ -89,7 +89,7 @@ TEST(FixedImport, LinesBecomeRecords) {
 TEST(FixedImport, AMissingFileAddsNothing) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     WorkArea& table = createTable(engine, kTwoTexts);
     appendFromFixed(table, "missing.txt");
     EXPECT_EQ(table.recordCount(), 0);
@@ -101,7 +101,7 @@ TEST(FixedImport, AMissingFileAddsNothing) {
 TEST(FixedImport, ManyLinesKeepTheirOrderAcrossReadBlocks) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     WorkArea& table = createTable(engine, kTwoTexts);
     std::string file;
     std::vector<std::string> expected;
@@ -121,7 +121,7 @@ TEST(FixedImport, ManyLinesKeepTheirOrderAcrossReadBlocks) {
 TEST(FixedImport, AppendsAfterTheRecordsTheTableHas) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     WorkArea& table = createTable(engine, kTwoTexts);
     table.appendBlank();
     table.setText("a", "old");
@@ -135,7 +135,7 @@ TEST(FixedImport, AppendsAfterTheRecordsTheTableHas) {
 TEST(FixedImport, NumericFieldsTakeTheNumberOfTheirBytes) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     WorkArea& table = createTable(engine, {{"n", 'n', 5, 1}, {"c", 'c', 2, 0}});
     writeBytes("in.txt", "12.36ab\n99999zz\nxyz  cd\n");
     appendFromFixed(table, "in.txt");
@@ -147,7 +147,7 @@ TEST(FixedImport, NumericFieldsTakeTheNumberOfTheirBytes) {
 TEST(FixedImport, AnAreaWithoutATableIsReported) {
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine(errors);
+    Engine engine(errors, systemFiles());
     writeBytes("in.txt", "abc\n");
     EXPECT_THROW(appendFromFixed(engine.area(4), "in.txt"), RunEnded);
     ASSERT_EQ(errors.errors.size(), 1u);

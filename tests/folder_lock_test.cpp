@@ -122,7 +122,7 @@ TEST_F(FolderLock, ALockOrSyncTheSystemRefusesIsReportedAndTheRunCompletes) {
         ExitStatus status;
         {
             ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-            status = runProcess(screen.console(), errors, testing::fixedDate, [&](norvel::Run&) { ran = true; }, files);
+            status = runProcess(screen.console(), errors, files, testing::fixedDate, [&](norvel::Run&) { ran = true; });
         }
         fs::current_path(previous);
         EXPECT_TRUE(files.failed());

@@ -48,7 +48,7 @@ class IndexTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testing::fixedDate};
+    Engine engine{errors, systemFiles(), testing::fixedDate};
 
     WorkArea& open(const std::string& base, const DbfFile& file) {
         writeDbf(base + ".dbf", file);

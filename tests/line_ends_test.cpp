@@ -66,8 +66,8 @@ TEST(NormaliseLineEnds, LineEndsSplitAtEverySeamPosition) {
     const std::string crlfLines = repeated("abcde\r\n", 300);
     writeBytes("crlf.txt", crlfLines);
     writeBytes("lf.txt", repeated("abcdef\n", 300));
-    normaliseLineEnds(systemFiles(), "crlf.txt", "crlf2.txt");
-    normaliseLineEnds(systemFiles(), "lf.txt", "lf2.txt");
+    ASSERT_TRUE(normaliseLineEnds(systemFiles(), "crlf.txt", "crlf2.txt"));
+    ASSERT_TRUE(normaliseLineEnds(systemFiles(), "lf.txt", "lf2.txt"));
     EXPECT_EQ(readBytes("crlf2.txt"), crlfLines);
     EXPECT_EQ(readBytes("lf2.txt"), repeated("abcdef\r\n", 300));
 }

@@ -156,7 +156,7 @@ TEST(NetworkFiles, AReportAboutAPlaceFollowsEveryEdgeOfThePlacesBeforeIt) {
     testing::CapturedConsole screen;
     CaptureAtReport errors(screen);
     {
-        norvel::Run run(screen.console(), errors, testing::fixedDate);
+        norvel::Run run(screen.console(), errors, systemFiles(), testing::fixedDate);
         // Every cell off the diagonal is 1. The third place's varname "Q2"
         // names no field, and as a partner it reads row 2 (so (2, 3) is the
         // diagonal).

@@ -105,7 +105,7 @@ protected:
     TempFolder folder_;
     testing::CapturedConsole screen_;
     RecordingReporter errors_;
-    norvel::Run run_{screen_.console(), errors_, testing::fixedDate};
+    norvel::Run run_{screen_.console(), errors_, systemFiles(), testing::fixedDate};
 
     void SetUp() override { run_.engine.setDecimals(5); }
     ~ObservedExpected() override { run_.clearAll(); }
@@ -196,7 +196,7 @@ TEST(ObservedExpectedArithmetic, DeviationAndResidual) {
         testing::CapturedConsole screen;
         RecordingReporter errors;
         {
-            norvel::Run run(screen.console(), errors);
+            norvel::Run run(screen.console(), errors, systemFiles());
             run.engine.setDecimals(5);
             writeCityTable(run.engine, c.cities);
             writeDbf("vq1.dbf", countryTable(c.rows));

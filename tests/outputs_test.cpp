@@ -133,7 +133,7 @@ TEST(Outputs, HeldOutputsTakeTheirPlacesWhenTheRunEnds) {
         testing::FaultyFiles files(FileCall::Flush, c.failingFlush, EIO);
         std::string duringRun;
         const ExitStatus status = runProcess(
-            screen.console(), errors, testing::fixedDate,
+            screen.console(), errors, files, testing::fixedDate,
             [&](norvel::Run& run) {
                 beginCapture(run.channel);
                 run.channel.printLine("first line");
@@ -142,8 +142,7 @@ TEST(Outputs, HeldOutputsTakeTheirPlacesWhenTheRunEnds) {
                 finishCapturedOutput(run, "cities.paj", Replacements::Standard);
                 duringRun = readBytes("cities.paj");
                 if (c.endsByError) reportFatal(run.errors, ErrorCode::CannotWriteOutput, "stop", "");
-            },
-            files);
+            });
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(duringRun, "earlier") << c.what;
         EXPECT_EQ(readBytes("cities.paj"), c.paj) << c.what;
@@ -177,7 +176,7 @@ TEST(Outputs, AReportThatEndsTheRunAtTheEndSkipsNoOutputAndNoRollback) {
     errors.endsOnEveryReport = true;
     testing::FaultyFiles files(FileCall::Flush, 1, EIO);  // the first held output's flush
     const ExitStatus status = runProcess(
-        screen.console(), errors, testing::fixedDate,
+        screen.console(), errors, files, testing::fixedDate,
         [&](norvel::Run& run) {
             for (const char* output : {"cities.paj", "vosview.net"}) {
                 beginCapture(run.channel);
@@ -188,8 +187,7 @@ TEST(Outputs, AReportThatEndsTheRunAtTheEndSkipsNoOutputAndNoRollback) {
             run.engine.openTable("vq1");
             run.engine.current().setText("CITY", "Changed");
             reportFatal(run.errors, ErrorCode::CannotWriteOutput, "stop", "");
-        },
-        files);
+        });
     EXPECT_EQ(status, ExitStatus::Ended);
     EXPECT_EQ(readBytes("cities.paj"), "earlier");
     EXPECT_EQ(readBytes("vosview.net"), "vosview.net");

@@ -50,7 +50,7 @@ TEST(HelpText, ShownBetweenTwoClearsOnATerminalAndWrittenToNoFile) {
     testing::CapturedConsole screen{/*terminal=*/true};
     RecordingReporter errors;
     {
-        norvel::Run run(screen.console(), errors);
+        norvel::Run run(screen.console(), errors, systemFiles());
         showHelpText(run);
     }
     EXPECT_EQ(screen.text(), kClear + expectedHelpLines() + kClear);
@@ -63,7 +63,7 @@ TEST(HelpText, PlainLinesWhenTheConsoleIsNoTerminal) {
     testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(screen.console(), errors);
+        norvel::Run run(screen.console(), errors, systemFiles());
         showHelpText(run);
     }
     EXPECT_EQ(screen.text(), expectedHelpLines());
@@ -92,7 +92,7 @@ TEST(EndOfRun, ClearsEveryDeletionMarkOfTheCityTableAndKeepsTheRecords) {
     testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(screen.console(), errors);
+        norvel::Run run(screen.console(), errors, systemFiles());
         writeMarkedCityTable(run.engine);
         run.engine.selectArea(3);
         run.engine.openTable("ucities");
@@ -117,7 +117,7 @@ TEST(Reset, LetsGoOfEverythingButTheDecimalsSetting) {
     TempFolder folder;
     testing::CapturedConsole screen;
     RecordingReporter errors;
-    norvel::Run run(screen.console(), errors);
+    norvel::Run run(screen.console(), errors, systemFiles());
     writeMarkedCityTable(run.engine);
     run.engine.selectArea(4);
     run.engine.openTable("ucities");
@@ -159,7 +159,7 @@ TEST(Process, ExitStatusTellsCompletedFromEndedAndTablesAreCompleteOnDisk) {
         TempFolder folder;
         testing::CapturedConsole screen;
         RecordingReporter errors;
-        const ExitStatus status = runProcess(screen.console(), errors, systemDate, [&](norvel::Run& run) {
+        const ExitStatus status = runProcess(screen.console(), errors, systemFiles(), systemDate, [&](norvel::Run& run) {
             writeMarkedCityTable(run.engine);
             run.engine.selectArea(1);
             run.engine.openTable("ucities");

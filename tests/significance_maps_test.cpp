@@ -42,7 +42,7 @@ std::string mapFile(const std::vector<std::string>& rows) {
 class SignificanceMaps : public ::testing::Test {
 protected:
     void start(const std::vector<CityRecord>& cities) {
-        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_);
+        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_, systemFiles());
         Engine& engine = run_->engine;
         engine.setDecimals(5);
         testing::writeGpsRowTable(engine);

@@ -48,7 +48,7 @@ class TableFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
     RecordingReporter errors;
-    Engine engine{errors, testing::fixedDate};
+    Engine engine{errors, systemFiles(), testing::fixedDate};
 };
 
 // --- tables this engine creates ---
@@ -164,7 +164,7 @@ TEST_F(TableFileTest, InvalidStructureRowsAreReportedAndWriteNoFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
-        Engine local(reporter, testing::fixedDate);
+        Engine local(reporter, systemFiles(), testing::fixedDate);
         local.createStructureTable("temp");
         appendFieldRows(local.current(), std::vector<FieldRow>{{"ok", 'c', 3, 0}, c.row});
         EXPECT_THROW(local.createTableFrom("bad", "temp"), RunEnded);
@@ -299,7 +299,7 @@ TEST_F(TableFileTest, FieldsOfKindsTheEngineDoesNotReadAreCarriedThrough) {
         }
         writeDbf("words.dbf", file);
         RecordingReporter reporter;
-        Engine local(reporter, testing::fixedDate);
+        Engine local(reporter, systemFiles(), testing::fixedDate);
         local.openTable("words");
         WorkArea& words = local.current();
         EXPECT_EQ(words.text("word"), "PARIS       ");
@@ -375,7 +375,7 @@ TEST_F(TableFileTest, ValuesOfTheWrongKindAreReportedWithTheFieldsKind) {
         SCOPED_TRACE(c.label);
         RecordingReporter reporter;
         {
-            Engine local(reporter, testing::fixedDate);
+            Engine local(reporter, systemFiles(), testing::fixedDate);
             local.openTable("t");
             EXPECT_THROW(c.use(local.current()), RunEnded);
         }
@@ -408,7 +408,7 @@ TEST_F(TableFileTest, ImportsAndTheExportPassOverFieldsTheEngineDoesNotRead) {
         writeDbf("t.dbf", file);
         writeBytes("in.txt", c.line);
         RecordingReporter reporter;
-        Engine local(reporter, testing::fixedDate);
+        Engine local(reporter, systemFiles(), testing::fixedDate);
         local.openTable("t");
         c.import(local.current(), "in.txt");
         ASSERT_EQ(local.current().recordCount(), 1);
@@ -581,7 +581,7 @@ TEST_F(TableFileTest, DamagedTablesAreReportedAndLeftUnchanged) {
         SCOPED_TRACE(damage.label);
         RecordingReporter reporter;
         {
-            Engine local(reporter, testing::fixedDate);
+            Engine local(reporter, systemFiles(), testing::fixedDate);
             writeBytes("words.dbf", damage.bytes);
             EXPECT_THROW(local.openTable("words"), RunEnded);
             EXPECT_FALSE(local.current().hasTable());
@@ -620,7 +620,7 @@ TEST_F(TableFileTest, CutAndCorruptedFilesOpenSafelyOrAreReportedAsDamaged) {
         RecordingReporter reporter;
         bool opened = false;
         try {
-            Engine local(reporter, testing::fixedDate);
+            Engine local(reporter, systemFiles(), testing::fixedDate);
             local.openTable("words");
             opened = true;
             WorkArea& words = local.current();
@@ -714,7 +714,7 @@ TEST_F(TableFileTest, AReportThatEndsTheRunLeavesTheStoredValue) {
     ending.endsOnEveryReport = true;  // even on a recoverable overflow
     writeDbf("words.dbf", wordTable());
     {
-        Engine local(ending, testing::fixedDate);
+        Engine local(ending, systemFiles(), testing::fixedDate);
         local.openTable("words");
         EXPECT_THROW(local.current().setText("word", "A WORD LONGER THAN TWELVE"), RunEnded);
         EXPECT_EQ(local.current().text("word"), "A WORD LONGE");

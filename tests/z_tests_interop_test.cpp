@@ -166,7 +166,7 @@ TEST(ZTestsInterop, StoredResidualsAndZValuesAgreeWithStatsmodels) {
     testing::CapturedConsole screen;
     RecordingReporter errors;
     {
-        norvel::Run run(screen.console(), errors);
+        norvel::Run run(screen.console(), errors, systemFiles());
         runStatisticsTail(run);
     }
     EXPECT_TRUE(errors.errors.empty());

@@ -41,7 +41,7 @@ class ZTests : public ::testing::Test {
 protected:
     void start(const std::vector<CityRecord>& cities, bool ordered = true) {
         run_.reset();
-        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_, testing::fixedDate);
+        run_ = std::make_unique<norvel::Run>(screen_.console(), errors_, systemFiles(), testing::fixedDate);
         run_->engine.setDecimals(5);
         testing::writeCityTable(run_->engine, cities);
         if (ordered) cities_().createIndex("desc", IndexKey::negated("desc"));

@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     for (const Address& a : addresses) ++addressCount[a.city];
     const std::vector<int> order = variableOrder(addressCount);
     try {
-        Engine engine(errors, [] { return TableDate{2009, 6, 15}; });
+        Engine engine(errors, norvel::systemFiles(), [] { return TableDate{2009, 6, 15}; });
         engine.selectArea(1);
         writeCountryTable(engine, addresses);
         writeWordTables(engine, order, addressCount);
@@ -302,7 +302,10 @@ int main(int argc, char** argv) {
     } catch (const RunEnded&) {
         return 2;
     }
-    eraseFile(norvel::systemFiles(), "temp.dbf");
+    if (const Status erased = eraseFile(norvel::systemFiles(), "temp.dbf"); !erased.ok()) {
+        std::fprintf(stderr, "%s\n", erased.toString().c_str());
+        return 1;
+    }
     writeGeocoderOutput(addressCount);
     return errors.reportedCount() == 0 ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 namespace norvel {
 
 void beginCapture(Channel& channel) {
-    eraseFile(channel.files(), kCaptureFile);
+    // Opening it truncates it anyway: a file that could not be removed still
+    // holds nothing of an earlier capture.
+    (void)eraseFile(channel.files(), kCaptureFile);
     channel.openCaptureFile(kCaptureFile);
     channel.setCapture(true);
 }

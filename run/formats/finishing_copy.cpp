@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace norvel {
 
 namespace {
@@ -122,9 +124,15 @@ Status copyCapture(FileSystem& files, std::string_view output, Replacements repl
     copy = std::make_unique<FinishingCopy>(files, output, replacements);
     std::string chunk(64 * 1024, '\0');
     for (;;) {
-        const std::size_t got = readFile(file, chunk.data(), chunk.size());
+        std::size_t got = 0;
+        if (const Status read = readFile(files, file, chunk.data(), chunk.size(), got); !read.ok()) {
+            // The copy so far is no output: it goes, and the output stays as it was.
+            copy.reset();
+            return Status::problem(ErrorCode::CannotWriteOutput,
+                                   "cannot write " + inQuotes(output) + ": " + read.toString());
+        }
         copy->add(std::string_view(chunk).substr(0, got));
-        if (got < chunk.size()) break;  // the end, or a read that failed
+        if (got < chunk.size()) break;  // the end
     }
     return {};
 }
@@ -142,7 +150,9 @@ FollowedCapture::FollowedCapture(Channel& channel, std::string_view output,
                                  Replacements replacements)
     : channel_(channel),
       copy_(std::make_unique<FinishingCopy>(channel.files(), output, replacements)) {
-    eraseFile(channel_.files(), kCaptureFile);
+    // A capture file left by an earlier capture is not read again; one that
+    // cannot be removed is harmless, as this output never reads it.
+    (void)eraseFile(channel_.files(), kCaptureFile);
     channel_.openCaptureFile("");
     channel_.followCapture([copy = copy_.get()](std::string_view bytes) { copy->add(bytes); });
     channel_.setCapture(true);

@@ -45,32 +45,23 @@ void withCrPairsJoined(std::string_view bytes, EditedBlock& out) {
     }
 }
 
-}  // namespace
-
-Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination,
-                         Status* unopenedSource) {
-    FileHandle file;
-    const Status opened = openFile(files, source, file);
-    if (!opened.ok() && opened.errorNumber() != ENOENT) {
-        if (!unopenedSource) {
-            eraseFile(files, destination);
-            return opened;
-        }
-        *unopenedSource = opened;  // copied as a missing source is
-    }
+// The normalised copy of what the handle reads (nothing, for a handle
+// that could not be opened) into a new version of the destination, put in
+// its place only when the whole source was read and written. A read that
+// fails is kept in `readFailure`, and the destination is not replaced.
+Status copyNormalised(FileSystem& files, FileHandle& file, std::string_view destination,
+                      Status& readFailure) {
     ReplacingFile out(files, destination);
-    if (!out.isOpen()) {
-        eraseFile(files, destination);
-        return out.status();
-    }
-    BufferedReader in(file);
+    if (!out.isOpen()) return out.status();
+    BufferedReader in(files, file);
 
     char block[kBlockSize];
     EditedBlock withCr;
     EditedBlock edited;
     bool afterCr = false;
     for (;;) {
-        const std::size_t got = in.read(block, kBlockSize);
+        std::size_t got = 0;
+        if (readFailure = in.read(block, kBlockSize, got); !readFailure.ok()) return readFailure;
         const std::string_view read(block, got);
         withCrBeforeLf(read, afterCr, withCr);
         withCrPairsJoined(withCr.view(), edited);
@@ -81,9 +72,37 @@ Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string
         out.write(edited.view());
         afterCr = read.back() == '\r';
     }
-    const Status committed = out.commit();
-    if (!committed.ok()) eraseFile(files, destination);
-    return committed;
+    return out.commit();
+}
+
+}  // namespace
+
+// A destination that could not be made is removed, so that no copy of an
+// earlier source is read in its place; a failure to remove it adds nothing
+// to the failure that is reported.
+Status normaliseLineEnds(FileSystem& files, std::string_view source, std::string_view destination,
+                         Status* unopenedSource) {
+    const auto failed = [&](const Status& failure) {
+        (void)eraseFile(files, destination);
+        return failure;
+    };
+    FileHandle file;
+    const Status opened = openFile(files, source, file);
+    if (!opened.ok() && opened.errorNumber() != ENOENT) {
+        if (!unopenedSource) return failed(opened);
+        *unopenedSource = opened;  // copied as a missing source is
+    }
+    Status readFailure;
+    Status copied = copyNormalised(files, file, destination, readFailure);
+    if (!readFailure.ok()) {
+        if (!unopenedSource) return failed(readFailure);
+        // Taken as missing, as a source that cannot be opened is: the copy
+        // is made anew from nothing, and why is kept.
+        *unopenedSource = readFailure;
+        FileHandle none;
+        copied = copyNormalised(files, none, destination, readFailure);
+    }
+    return copied.ok() ? copied : failed(copied);
 }
 
 }  // namespace norvel

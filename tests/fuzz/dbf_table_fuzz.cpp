@@ -77,7 +77,7 @@ void changeRecords(WorkArea& area) {
 void exercise(const std::string& fileName) {
     EndingReporter reporter;
     asOneRun([&] {
-        Engine engine(reporter, fixedDate);
+        Engine engine(reporter, systemFiles(), fixedDate);
         engine.openTable(inFolder("t"));
         WorkArea& area = engine.current();
         readEveryField(area);

@@ -64,7 +64,7 @@ void importInput(const std::uint8_t* data, std::size_t size, const Import& impor
 
     EndingReporter reporter;
     asOneRun([&] {
-        Engine engine(reporter, fixedDate);
+        Engine engine(reporter, systemFiles(), fixedDate);
         engine.openTable(inFolder("t"));
         WorkArea& area = engine.current();
         import(area, inFolder("in.txt"));

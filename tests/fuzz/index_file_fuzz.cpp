@@ -57,7 +57,7 @@ void exercise(std::string_view indexBytes) {
     if (!read.ok() && reading.order) std::abort();  // no order without a key
     EndingReporter reporter;
     asOneRun([&] {
-        Engine engine(reporter, fixedDate);
+        Engine engine(reporter, systemFiles(), fixedDate);
         engine.openTable(inFolder("t"));
         WorkArea& area = engine.current();
         area.openIndex(inFolder("t"));

@@ -3,8 +3,11 @@
 namespace norvel::testing {
 
 bool FaultyFiles::fails(FileCall kind, std::string_view subject) {
-    const long count = ++counts_[static_cast<std::size_t>(kind)];
-    if (kind != kind_ || count != failAt_) return false;
+    const auto index = static_cast<std::size_t>(kind);
+    const long count = ++counts_[index];
+    const long onFile = ++byFile_[index][std::string(subject)];
+    if (kind != kind_) return false;
+    if (file_.empty() ? count != failAt_ : (subject != file_ || onFile != failAt_)) return false;
     failed_ = true;
     failedSubject_ = subject;
     return true;
@@ -67,7 +70,8 @@ Status FaultyFiles::create(std::string_view name, bool exclusive, FileHandle& fi
 // up does: the first half goes to the file.
 Status FaultyFiles::write(FileHandle& file, std::string_view bytes) {
     if (fails(FileCall::Write, file.name())) {
-        systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
+        // Whether the half went in is part of what is tried: the call fails anyway.
+        (void)systemFiles().write(file, bytes.substr(0, bytes.size() / 2));
         return Status::failure(errorNumber_, "write", file.name());
     }
     return systemFiles().write(file, bytes);

@@ -1,12 +1,16 @@
 // A FileSystem for tests that passes every call to the system's files and
-// fails the k-th call of one kind with a chosen error number, as a full disk
-// or a denied permission would. It counts the calls of every kind.
+// fails the k-th call of one kind (or the k-th call of one kind on one file)
+// with a chosen error number, as a full disk, a denied permission or a bad
+// sector would. It counts the calls of every kind, and of every kind on
+// every file.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -18,6 +22,11 @@ public:
     // Fails the k-th call (1-based) of the kind, and only that one.
     FaultyFiles(FileCall kind, long k, int errorNumber)
         : kind_(kind), failAt_(k), errorNumber_(errorNumber) {}
+    // Fails the k-th call (1-based) of the kind that names the file (as the
+    // program names it: the name it was opened or looked up by), and only
+    // that one.
+    FaultyFiles(FileCall kind, std::string file, long k, int errorNumber)
+        : kind_(kind), file_(std::move(file)), failAt_(k), errorNumber_(errorNumber) {}
 
     Status open(std::string_view name, FileHandle& file) override;
     Status read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) override;
@@ -33,6 +42,10 @@ public:
 
     // Calls of the kind so far, the failed one included.
     long calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+    // Calls of the kind that named each file so far, by file.
+    const std::map<std::string, long>& callsByFile(FileCall kind) const {
+        return byFile_[static_cast<std::size_t>(kind)];
+    }
     bool failed() const { return failed_; }
     // The file named in the failed call.
     const std::string& failedSubject() const { return failedSubject_; }
@@ -42,11 +55,13 @@ private:
     bool fails(FileCall kind, std::string_view subject);
 
     FileCall kind_ = FileCall::Open;
+    std::string file_;  // empty: a call on any file counts
     long failAt_ = 0;  // 0: none fails
     int errorNumber_ = 0;
     bool failed_ = false;
     std::string failedSubject_;
     std::array<long, kFileCallKinds> counts_{};
+    std::array<std::map<std::string, long>, kFileCallKinds> byFile_;
 };
 
 }  // namespace norvel::testing

@@ -63,7 +63,7 @@ void openMatrix(Engine& engine, const Matrix& matrix) {
     table.goTop();
 }
 
-PhaseRun::PhaseRun() : run(screen_.console(), errors, fixedDate) {}
+PhaseRun::PhaseRun() : run(screen_.console(), errors, systemFiles(), fixedDate) {}
 
 PhaseRun::~PhaseRun() {
     try {
