@@ -9,10 +9,9 @@ namespace {
 using enum RunFileRole;
 
 constexpr std::array kRunFiles = {
-    RunFile{kMatrixTable, ChangedInput, RunFileWhen::WithMatrix},
-    RunFile{kWordTable, ChangedInput},
-    RunFile{kDisplayTable, ChangedInput},
-    RunFile{kCountryTable, ChangedInput},
+    RunFile{kMatrixTable, ChangedInput, RunFileWhen::IfChanged},
+    RunFile{kWordTable, ChangedInput, RunFileWhen::IfChanged},
+    RunFile{kCountryTable, ChangedInput, RunFileWhen::IfChanged},
 
     RunFile{kPlaceTable, Table},
     RunFile{kGpsRowTable, Table},

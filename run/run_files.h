@@ -26,6 +26,8 @@ enum class RunFileRole {
 enum class RunFileWhen {
     Always,
     WithMatrix,  // only when the co-occurrence matrix "coocc.dbf" is there
+    IfChanged,   // an input, only when the run changes it: one already as
+                 // the run leaves it (after an earlier run) is not written
 };
 
 struct RunFile {
@@ -37,7 +39,6 @@ struct RunFile {
 // Inputs changed in place.
 inline constexpr std::string_view kMatrixTable = "coocc.dbf";
 inline constexpr std::string_view kWordTable = "words.dbf";
-inline constexpr std::string_view kDisplayTable = "words2.dbf";
 inline constexpr std::string_view kCountryTable = "vq1.dbf";
 // Tables.
 inline constexpr std::string_view kPlaceTable = "geo.dbf";
