@@ -23,7 +23,7 @@ class Channel {
 public:
     // The capture file is created and written through `files`.
     explicit Channel(Console& console, FileSystem& files = systemFiles());
-    ~Channel();  // the capture file gets what it is still owed
+    ~Channel();  // an open capture file is dropped: an earlier file stays
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 

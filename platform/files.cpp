@@ -242,8 +242,8 @@ Status ReplacingFile::commit(Commit commit) {
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(file_.fd(), old.st_mode & 07777);
     }
-    // The bytes reach the disk before the name does, so that a crash leaves
-    // either the old file or the whole new one.
+    // Flushed, the bytes reach the disk before the name does, so that even a
+    // power cut leaves either the old file or the whole new one.
     if (status_.ok() && commit == Commit::Flushed) {
         if (Status flushed = files_.flush(file_); !flushed.ok()) status_ = named(flushed);
     }

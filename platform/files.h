@@ -107,8 +107,8 @@ public:
     // Writes what is gathered and asks the disk to start on the whole file,
     // for a commit() that comes later: the file keeps no buffer meanwhile.
     void finishWriting();
-    // Ok when every byte reached the disk and the file took the target's
-    // place; otherwise the target is left untouched and the status names the
+    // Ok when every byte was written (Flushed: and reached the disk) and the
+    // file took the target's place; otherwise the target is left untouched and the status names the
     // target, what failed and why.
     Status commit(Commit commit = Commit::Flushed);
     // Drops the new version: the old file stays as it was.
