@@ -209,7 +209,9 @@ TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReport
         }
     }
     std::printf("%ld failed calls tried\n", tried);
-    EXPECT_GE(tried, 6 * 12) << "the sweep must reach far into the run";
+    // A run removes few files (every file is replaced, not erased first), so
+    // the floor counts on the other five kinds.
+    EXPECT_GE(tried, 5 * 12) << "the sweep must reach far into the run";
 }
 
 }  // namespace
