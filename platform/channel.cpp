@@ -22,7 +22,7 @@ std::string captureFileName(std::string_view name) {
 
 Channel::Channel(Console& console, FileSystem& files) : console_(console), files_(files) {}
 
-Channel::~Channel() { flushCapture(); }
+Channel::~Channel() = default;
 
 void Channel::printLine(std::initializer_list<std::string_view> values) {
     line_.assign(1, '\n');
@@ -44,7 +44,7 @@ void Channel::writeLine(const std::string& line) {
         follower_(line);
         return;
     }
-    if (!captureFile_.isOpen()) return;
+    if (!captureFile_ || !captureFile_->isOpen()) return;
     pending_.append(line);
     if (pending_.size() >= kCaptureChunk) flushCapture();
 }
@@ -53,7 +53,11 @@ void Channel::writeLine(const std::string& line) {
 // this capture file is not taken for complete.
 void Channel::flushCapture() {
     if (pending_.empty()) return;
-    if (captureFile_.isOpen()) rememberFailure(files_.write(captureFile_, pending_));
+    if (captureFile_) {
+        captureFile_->write(pending_);
+        captureFile_->writeGathered();
+        rememberFailure(captureFile_->status());
+    }
     pending_.clear();
 }
 
@@ -65,17 +69,39 @@ void Channel::rememberFailure(Status status) {
 
 void Channel::closeCaptureFile() {
     flushCapture();
-    if (captureFile_.isOpen()) rememberFailure(captureFile_.close());
+    if (!captureFile_) return;
+    if (captureFile_->isOpen()) {
+        rememberFailure(captureFile_->commit(captureKind_ == CaptureFile::Output
+                                                 ? ReplacingFile::Commit::Flushed
+                                                 : ReplacingFile::Commit::Unflushed));
+    }
+    captureFile_.reset();
 }
 
-void Channel::openCaptureFile(std::string_view name) {
+void Channel::openCaptureFile(std::string_view name, CaptureFile kind) {
     closeCaptureFile();
     if (name.empty()) {
         capture_ = false;
         return;
     }
     captureName_ = captureFileName(name);
-    failed_[captureName_] = files_.create(captureName_, false, captureFile_);
+    captureKind_ = kind;
+    captureFile_ = std::make_unique<ReplacingFile>(files_, captureName_);
+    failed_[captureName_] = captureFile_->status();
+}
+
+void Channel::dropCaptureFile() {
+    pending_.clear();
+    if (captureFile_) captureFile_->discard();
+    captureFile_.reset();
+    capture_ = false;
+}
+
+std::string Channel::captureFileOnDisk(std::string_view name) {
+    const std::string file = captureFileName(name);
+    if (!captureFile_ || file != captureName_ || !captureFile_->isOpen()) return file;
+    flushCapture();
+    return captureFile_->temporaryName();
 }
 
 bool Channel::captureFailed(std::string_view name) { return !captureStatus(name).ok(); }

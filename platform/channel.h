@@ -1,12 +1,16 @@
 // The text channel: printed lines go to the console and, while capture is
 // on, to the capture file, each preceded by a line break. The capture file
-// gets its lines in large writes: every line printed is in the file once it
-// is closed, and whenever flushCapture() or a capture check asks for it.
+// is written beside its place under a temporary name and put in its place
+// when it is closed, so that a file of its name is always its earlier
+// version or the whole new one. It gets its lines in large writes: every
+// line printed is in the file once it is closed, and in its temporary
+// version whenever flushCapture() or a capture check asks for it.
 #pragma once
 
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,7 +23,7 @@ class Channel {
 public:
     // The capture file is created and written through `files`.
     Channel(Console& console, FileSystem& files);
-    ~Channel();  // the capture file gets what it is still owed
+    ~Channel();  // an open capture file is dropped: an earlier file stays
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
@@ -27,10 +31,24 @@ public:
     void printLine(std::initializer_list<std::string_view> values = {});
     void printLine(std::string_view value);
 
-    // Closes the open capture file, then creates (or truncates) the named
-    // one; ".txt" is added when the name has no "." after its last path
-    // separator. An empty name only closes the capture file and ends capture.
-    void openCaptureFile(std::string_view name);
+    // Whether closing a capture file waits until its bytes are on the disk
+    // before it takes its place: an output does; a working file that the
+    // program reads back and makes anew in every run need not.
+    enum class CaptureFile { Output, Working };
+
+    // Closes the open capture file, putting it in its place, then begins
+    // the named one; ".txt" is added when the name has no "." after its last
+    // path separator. An empty name only closes the capture file and ends
+    // capture.
+    void openCaptureFile(std::string_view name, CaptureFile kind = CaptureFile::Output);
+    // Closes the open capture file without putting it in its place (an
+    // earlier file of its name stays) and ends capture.
+    void dropCaptureFile();
+    // The file that holds the lines of the capture file of that name, for a
+    // reader: while it is open, its temporary version, with every line
+    // printed so far written into it; otherwise the name itself (".txt"
+    // added as above).
+    std::string captureFileOnDisk(std::string_view name);
     void setCapture(bool on);
     bool captureOn() const;
     // Writes every line printed so far into the open capture file, for a
@@ -62,7 +80,8 @@ private:
     void closeCaptureFile();
     Console& console_;
     FileSystem& files_;
-    FileHandle captureFile_;  // closed when the channel goes
+    std::unique_ptr<ReplacingFile> captureFile_;  // dropped when the channel goes
+    CaptureFile captureKind_ = CaptureFile::Output;
     std::string captureName_;
     std::map<std::string, Status, std::less<>> failed_;  // by capture file name
     bool capture_ = false;

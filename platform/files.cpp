@@ -210,6 +210,8 @@ void ReplacingFile::write(std::string_view bytes) {
     if (pending_.size() >= kChunk) writePending();
 }
 
+void ReplacingFile::writeGathered() { writePending(); }
+
 void ReplacingFile::writePending() {
     if (file_.isOpen() && status_.ok() && !pending_.empty()) writeThrough(pending_);
     pending_.clear();
@@ -236,13 +238,13 @@ void ReplacingFile::finishWriting() {
     unflushed_ = 0;
 }
 
-Status ReplacingFile::commit() {
+Status ReplacingFile::commit(Commit commit) {
     if (!file_.isOpen()) return status_;
     writePending();
     if (keptPermissions_) ::fchmod(file_.fd(), static_cast<mode_t>(*keptPermissions_));
-    // The bytes reach the disk before the name does, so that a crash leaves
-    // either the old file or the whole new one.
-    if (status_.ok()) {
+    // Flushed, the bytes reach the disk before the name does, so that even a
+    // power cut leaves either the old file or the whole new one.
+    if (status_.ok() && commit == Commit::Flushed) {
         if (Status flushed = files_.flush(file_); !flushed.ok()) status_ = named(flushed);
     }
     if (Status closed = file_.close(); !closed.ok() && status_.ok()) status_ = named(closed);

@@ -96,6 +96,11 @@ bool isTemporaryVersionOf(std::string_view candidate, std::string_view target);
 // replaced: the version fails at once.
 class ReplacingFile {
 public:
+    // What commit() waits for before the rename. A working file that the run
+    // reads back and makes anew in every run needs no wait for the disk: a
+    // killed process still leaves the old file or the whole new one.
+    enum class Commit { Flushed, Unflushed };
+
     ReplacingFile(FileSystem& files, std::string_view target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -106,13 +111,20 @@ public:
     // A failed write is remembered: commit() then keeps the old file.
     // Small pieces are gathered and written in large ones.
     void write(std::string_view bytes);
+    // Writes what is gathered, for a reader of the temporary file.
+    void writeGathered();
+    // The name the new version is written under until commit(); empty when
+    // it could not be created.
+    const std::string& temporaryName() const { return temporary_; }
     // Writes what is gathered and asks the disk to start on the whole file,
     // for a commit() that comes later: the file keeps no buffer meanwhile.
     void finishWriting();
-    // Ok when every byte reached the disk and the file took the target's
-    // place; otherwise the target is left untouched and the status names the
+    // Ok when every byte was written (Flushed: and reached the disk) and the
+    // file took the target's place; otherwise the target is left untouched and the status names the
     // target, what failed and why.
-    Status commit();
+    Status commit(Commit commit = Commit::Flushed);
+    // Drops the new version: the old file stays as it was.
+    void discard();
     // The first failure so far.
     const Status& status() const { return status_; }
 
@@ -121,7 +133,6 @@ private:
     static constexpr std::size_t kFlushStart = 8 * 1024 * 1024;
     void writePending();
     void writeThrough(std::string_view bytes);
-    void discard();
     Status named(const Status& failure) const;
     // The old file's permissions, taken at the start, for the new version.
     std::optional<unsigned> keptPermissions_;

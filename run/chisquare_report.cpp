@@ -6,8 +6,10 @@
 
 #include "platform/files.h"
 #include "run/formats/capture.h"
+#include "run/formats/captured_output.h"
 #include "run/formats/finishing_copy.h"
 #include "run/formats/number_text.h"
+#include "run/run_files.h"
 #include "run/significance.h"
 #include "run/statistics_tables.h"
 #include "run/text.h"
@@ -16,8 +18,6 @@ namespace norvel {
 
 namespace {
 
-constexpr std::string_view kReportFile = "chisq.txt";
-constexpr std::string_view kMapFile = "inp_chsq.txt";
 // The report stands from row 11: the clear leaves the cursor on row 10.
 constexpr int kReportRow = 10;
 constexpr int kReportColumn = 1;
@@ -116,13 +116,11 @@ void writeChiSquareReport(Run& run) {
     endCapture(run.channel);
 
     const ChiSquare chiSquare = chiSquareOf(run);
-    run.channel.openCaptureFile(kReportFile);
-    run.channel.setCapture(true);
+    CapturedOutput report(run.channel, run.errors, kChiSquareReport);
     printReport(run, chiSquare);
-    endCapture(run.channel);
-    checkCapturedOutput(run, kReportFile);
+    report.end();
 
-    finishCapturedOutput(run, kMapFile, Replacements::Standard);
+    finishCapturedOutput(run, kChiSquareMap, Replacements::Standard);
 }
 
 }  // namespace norvel

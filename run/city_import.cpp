@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/fixed_import.h"
 #include "run/formats/line_ends.h"
+#include "run/run_files.h"
 #include "run/text.h"
 #include "run/work_areas.h"
 
@@ -75,27 +76,26 @@ std::string cleanCityName(std::string_view name) {
 // The second half of the run builds its cities from this copy alone: one
 // that cannot be written ends the run rather than leave it without cities.
 void normaliseGpsInput(Run& run) {
-    const Status copied = normaliseLineEnds(run.files, "inp_gps.txt", "inp2.txt");
+    const Status copied = normaliseLineEnds(run.files, kGpsInputFile, kGpsInputCopy);
     if (copied.ok()) return;
     // A read of "inp_gps.txt" that failed, or a copy that could not be written.
     const ErrorCode code = copied.action() == "read" ? ErrorCode::CannotReadFile : ErrorCode::CannotWriteOutput;
-    reportFatal(run.errors, code, copied.toString() + "; the city table is built from \"inp2.txt\"",
-                "inp2.txt");
+    reportFatal(run.errors, code,
+                copied.toString() + "; the city table is built from \"" + std::string(kGpsInputCopy) + "\"",
+                std::string(kGpsInputCopy));
 }
 
 void importGpsRows(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kBuildingGpsRowArea);
-    // Each table made next replaces a file of its name whether or not the
-    // erase before it went through.
-    (void)eraseFile(run.files, "temp.dbf");
+    // Each table is created as a whole new file that replaces the earlier
+    // one at once: the earlier file stays until then.
     engine.createStructureTable("temp");
     appendFieldRows(engine.current(), kGpsRowFields);
-    (void)eraseFile(run.files, "lines.dbf");
     engine.createTableFrom("lines", "temp");
     // The blank rows, which the waypoint parse deletes and packs away, are
     // not taken in at all: a large GPS file is then held only once.
-    appendFromFixed(engine.current(), "inp2.txt", [](std::string_view row) {
+    appendFromFixed(engine.current(), kGpsInputCopy, [](std::string_view row) {
         return !isBlankRow(row.substr(0, static_cast<std::size_t>(kGpsRowFields[0].width)));
     });
 }
@@ -110,7 +110,6 @@ void createCityTable(Run& run) {
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
     appendFieldRows(structure, kCityFields);
-    (void)eraseFile(run.files, "ucities.dbf");  // replaced by the table made next
     engine.createTableFrom("ucities", "temp");
 }
 

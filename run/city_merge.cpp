@@ -12,6 +12,7 @@
 #include "run/outputs.h"
 #include "run/text.h"
 #include "run/work_areas.h"
+#include "run/run_files.h"
 
 namespace norvel {
 
@@ -148,7 +149,7 @@ void writePercentileMap(Run& run) {
         run.channel.printLine(waypointRow(cities, latit, longit, city, desc, percrank, width));
     });
     endCapture(run.channel);
-    finishCapturedOutput(run, "ucities.txt", Replacements::Standard);
+    finishCapturedOutput(run, kPercentileMap, Replacements::Standard);
 }
 
 }  // namespace norvel

@@ -10,18 +10,18 @@
 
 #include "platform/files.h"
 #include "run/formats/capture.h"
+#include "run/formats/captured_output.h"
 #include "run/formats/finishing_copy.h"
 #include "run/formats/number_text.h"
 #include "run/pair_scan.h"
 #include "run/place_values.h"
 #include "run/printed_lines.h"
+#include "run/run_files.h"
 #include "run/text.h"
 
 namespace norvel {
 
 namespace {
-
-constexpr std::string_view kGpsInputFile = "inp_gps.txt";
 
 // The sums of the matrix columns that the places name, over every matrix
 // record, each added up in record order; read in one pass over the matrix.
@@ -122,12 +122,9 @@ TrackEnd trackEnd(const WorkArea& places, const PlaceFields& fields) {
 }
 
 void writeUnconnectedCount(Run& run) {
-    run.channel.openCaptureFile("nonconn");
-    run.channel.setCapture(true);
+    CapturedOutput output(run.channel, run.errors, kUnconnectedCount);
     run.channel.printLine(numberText(run.vars.vcount2));
-    run.channel.openCaptureFile("");
-    run.channel.setCapture(false);
-    checkCapturedOutput(run, "nonconn");
+    output.end();
 }
 
 }  // namespace
@@ -199,13 +196,15 @@ void writeTrackRows(Run& run) {
 }
 
 // The second half of the run is built from this file alone: without it the
-// run cannot do its job.
+// run cannot do its job. Without the matrix the capture file is still open
+// here (the track rows never end it), so the copy reads the file being
+// written. A copy that fails leaves an earlier file as it was.
 void finishGpsInput(Run& run) {
-    // The copy replaces the file whether or not the erase went through.
-    (void)eraseFile(run.files, kGpsInputFile);
-    const Status finished = run.channel.captureFailed(kCaptureFile)
-                                ? run.channel.captureStatus(kCaptureFile)
-                                : finishCapture(run.files, kGpsInputFile, Replacements::Gps);
+    const Status finished =
+        run.channel.captureFailed(kCaptureFile)
+            ? run.channel.captureStatus(kCaptureFile)
+            : finishCapture(run.files, kGpsInputFile, Replacements::Gps,
+                            run.channel.captureFileOnDisk(kCaptureFile));
     if (!finished.ok()) {
         reportFatal(run.errors, ErrorCode::CannotWriteOutput,
                     finished.toString() + "; the city table is built from \"" +

@@ -17,6 +17,7 @@
 #include "run/input_tables.h"
 #include "run/text.h"
 #include "run/work_areas.h"
+#include "run/run_files.h"
 
 namespace norvel {
 
@@ -148,7 +149,7 @@ void storeWordCounts(WorkArea& words, const WordFields& fields, WorkArea& countr
 void normaliseGeocoderOutput(Run& run) {
     // A geocoder output that cannot be opened is taken as empty, as a missing
     // one is: the run goes on without places and says why once it has none.
-    const Status copied = normaliseLineEnds(run.files, "geo.txt", "geo2.txt", &run.vars.geocoderRead);
+    const Status copied = normaliseLineEnds(run.files, "geo.txt", kGeocoderCopy, &run.vars.geocoderRead);
     if (copied.ok()) return;
     reportFatal(run.errors, ErrorCode::CannotWriteOutput,
                 copied.toString() + "; the places of \"geo.txt\" cannot be read without \"geo2.txt\"",
@@ -166,10 +167,10 @@ void prepareCooccurrenceMatrix(Run& run) {
     reportTextColumns(run, columns, matrix);
     reportRepeatedNames(run, matrix);
     zeroDiagonal(run, matrix);
-    FollowedCapture capture(run.channel, "coocc.txt", Replacements::Standard);
+    FollowedCapture capture(run.channel, kMatrixExport, Replacements::Standard);
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
-    finishFollowedOutput(run, "coocc.txt", capture);
+    finishFollowedOutput(run, kMatrixExport, capture);
     run.engine.openTable("coocc");
 }
 

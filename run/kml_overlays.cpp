@@ -18,6 +18,7 @@
 #include "run/printed_lines.h"
 #include "run/text.h"
 #include "run/web_addresses.h"
+#include "run/run_files.h"
 
 namespace norvel {
 
@@ -194,13 +195,13 @@ void writeCityOverlay(Run& run, std::string_view output, std::string_view iconLi
 }  // namespace
 
 void writeCitiesOverlay(Run& run) {
-    writeCityOverlay(run, "cities.kml",
+    writeCityOverlay(run, kCitiesOverlay,
                      "           <href>" + std::string(web::kMapServiceIcon) + "</href>",
                      /*storeCounts=*/true);
 }
 
 void writeCities2Overlay(Run& run) {
-    writeCityOverlay(run, "cities2.kml",
+    writeCityOverlay(run, kCities2Overlay,
                      "         <href>" + std::string(web::kMakerSite) +
                          std::string(web::kMakerIconPath) + "</href>",
                      /*storeCounts=*/false);
@@ -208,12 +209,12 @@ void writeCities2Overlay(Run& run) {
 
 void writeNetworkOverlay(Run& run) {
     run.engine.selectArea(kPlaceArea);
-    FollowedCapture capture(run.channel, "network.kml", kOverlayReplacements);
+    FollowedCapture capture(run.channel, kNetworkOverlay, kOverlayReplacements);
     printHeader(run.channel);
     printLines(run, PartnerStart::SamePlace, PartnerWord::AsStored);
     printFooter(run.channel);
     endCapture(run.channel);
-    finishFollowedOutput(run, "network.kml", capture);
+    finishFollowedOutput(run, kNetworkOverlay, capture);
 }
 
 }  // namespace norvel

@@ -13,6 +13,7 @@
 #include "run/place_values.h"
 #include "run/printed_lines.h"
 #include "run/text.h"
+#include "run/run_files.h"
 
 namespace norvel {
 
@@ -101,9 +102,9 @@ void replaceCommas(WorkArea& places, FieldRef field) {
 
 }  // namespace
 
-void writePajekNetwork(Run& run) { writeNetwork(run, "cities.paj", North::AtZero); }
+void writePajekNetwork(Run& run) { writeNetwork(run, kPajekNetwork, North::AtZero); }
 
-void writeVosviewerNetwork(Run& run) { writeNetwork(run, "vosview.net", North::AtOne); }
+void writeVosviewerNetwork(Run& run) { writeNetwork(run, kVosviewerNetwork, North::AtOne); }
 
 void writePlaceExport(Run& run) {
     run.engine.closeAllTables();
@@ -120,7 +121,7 @@ void writePlaceExport(Run& run) {
                                    Severity::Recoverable, std::string(kCaptureFile)});
         return;
     }
-    finishExportedOutput(run, "rao.txt", Replacements::Standard);
+    finishExportedOutput(run, kPlaceExport, Replacements::Standard);
 }
 
 }  // namespace norvel

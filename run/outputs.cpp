@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "run/run_files.h"
 
 namespace norvel {
 
@@ -32,10 +33,11 @@ void reportFinished(Run& run, std::string_view output, const Status& finished) {
                                Severity::Recoverable, std::string(output)});
 }
 
-// A copy fed with the whole output: put in place now, or held for the end
-// of the run. A write that already failed is reported at once.
+// A copy fed with the whole output: put in place now, or, a held output of
+// the run's file list, held for the end of the run. A write that already
+// failed is reported at once.
 void finishCopy(Run& run, std::string_view output, std::unique_ptr<FinishingCopy> copy) {
-    if (!run.heldOutputs.holding() || !copy->status().ok()) {
+    if (!run.heldOutputs.holding() || !isHeldOutput(output) || !copy->status().ok()) {
         reportFinished(run, output, copy->finish());
         return;
     }
@@ -65,15 +67,6 @@ void finishExportedOutput(Run& run, std::string_view output, Replacements replac
 void putHeldOutputsInPlace(Run& run) {
     run.heldOutputs.putInPlace(
         [&](std::string_view output, const Status& put) { reportFinished(run, output, put); });
-}
-
-void checkCapturedOutput(Run& run, std::string_view name) {
-    if (run.channel.captureFailed(name)) {
-        const Status failure = run.channel.captureStatus(name);
-        reportUnwritten(run, name,
-                        "\"" + failure.subject() + "\" could not be created or its lines could "
-                        "not all be written (" + failure.reason() + ")");
-    }
 }
 
 }  // namespace norvel

@@ -22,14 +22,10 @@ void finishFollowedOutput(Run& run, std::string_view output, FollowedCapture& ca
 // (the place export): reported when the output cannot be written.
 void finishExportedOutput(Run& run, std::string_view output, Replacements replacements);
 
-// No later phase reads these outputs: while the run holds outputs
-// (Run::heldOutputs), each is written whole at once but takes its place only
-// here, at the end of the run, and a failure then is reported here.
+// The held outputs of the run's file list (no later phase reads them):
+// while the run holds outputs (Run::heldOutputs), each is written whole at
+// once but takes its place only here, at the end of the run, and a failure
+// then is reported here.
 void putHeldOutputsInPlace(Run& run);
-
-// For an output captured under its own name ("nonconn", "chisq.txt",
-// "stata.txt"), after its capture ends: reported when it could not be
-// created or lost lines.
-void checkCapturedOutput(Run& run, std::string_view name);
 
 }  // namespace norvel

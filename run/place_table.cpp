@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "run/input_checks.h"
 #include "run/input_tables.h"
+#include "run/run_files.h"
 #include "run/text.h"
 #include "run/work_areas.h"
 
@@ -131,14 +132,15 @@ void keepOnePlacePerWord(WorkArea& places) {
 void createPlaceTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kPlaceArea);
-    (void)eraseFile(run.files, "temp.dbf");  // the table made next replaces it anyway
+    // The tables are created as whole new files that replace the earlier
+    // ones at once.
     createTableWithFields(engine, "geo", "temp", kPlaceFields);
 }
 
 void importPlaces(Run& run) {
     run.engine.selectArea(kPlaceArea);
     WorkArea& places = run.engine.current();
-    appendFromDelimited(places, "geo2.txt");
+    appendFromDelimited(places, kGeocoderCopy);
     dropHeaderAndOrigin(places);
     const bool hadPlaces = places.recordCount() > 0;
     if (!hadPlaces) reportNoPlace(run);

@@ -6,8 +6,10 @@
 
 #include "platform/files.h"
 #include "run/formats/capture.h"
+#include "run/formats/captured_output.h"
 #include "run/formats/finishing_copy.h"
 #include "run/formats/number_text.h"
+#include "run/run_files.h"
 #include "run/significance.h"
 #include "run/statistics_tables.h"
 #include "run/text.h"
@@ -15,8 +17,6 @@
 namespace norvel {
 
 namespace {
-
-constexpr std::string_view kLocationList = "stata.txt";
 
 // What a label value is divided by.
 enum class Divisor {
@@ -49,20 +49,20 @@ struct MapPass {
 // tables' texts are in.
 constexpr MapPass kI3Map{
     "zscore", {"observed", true, Divisor::I3Total}, {"expected", true, Divisor::I3Total},
-    "; \x89" "I3 (obs/exp = ", "; \x89" "I3 (obs/exp = ", "ztest.txt", true};
+    "; \x89" "I3 (obs/exp = ", "; \x89" "I3 (obs/exp = ", kI3MapFile, true};
 constexpr MapPass kRi3rMap{
     "zaverage", {"observed", false, Divisor::Items}, {"expected", false, Divisor::Items},
-    "; RI3R = (obs/exp) = (", "; RI3R = (obs/exp) = (", "ri3r.txt", false};
+    "; RI3R = (obs/exp) = (", "; RI3R = (obs/exp) = (", kRi3rMapFile, false};
 constexpr MapPass kI3PerPublicationMap{
     "zperc", {"observed", true, Divisor::ObservedSum}, {"desc", true, Divisor::ItemSum},
     "; \x89" "I3/\x89" "Pub = (obs/exp) = (", "; \x89" "I3/\x89" "Pub (obs/exp) = (",
-    "zperc.txt", false};
+    kI3PerPublicationMapFile, false};
 constexpr MapPass kR6Map{
     "zscore6", {"observed6", true, Divisor::R6Total}, {"expected6", true, Divisor::R6Total},
-    "; \x89" "R6 (obs/exp = ", "; \x89" "R6 (obs/exp = ", "ztest6.txt", false};
+    "; \x89" "R6 (obs/exp = ", "; \x89" "R6 (obs/exp = ", kR6MapFile, false};
 constexpr MapPass kR6PerNMap{
     "zaverage6", {"observed6", false, Divisor::Items}, {"expected6", false, Divisor::Items},
-    "; R6/N = (obs/exp) = (", "; R6/N = (obs/exp) = (", "rr6r.txt", false};
+    "; R6/N = (obs/exp) = (", "; R6/N = (obs/exp) = (", kR6PerNMapFile, false};
 
 // The city table's fields that one pass reads, resolved once.
 struct MapFields {
@@ -131,10 +131,7 @@ std::string mapRow(const Run& run, const MapPass& pass, const WorkArea& cities,
 // "latitude;longitude;city" and one row per city in the map's order, written
 // as the capture file itself.
 void writeLocationList(Run& run, WorkArea& cities, const StatisticsCityFields& fields) {
-    // Opening the capture file truncates it whether or not the erase went through.
-    (void)eraseFile(run.files, kLocationList);
-    run.channel.openCaptureFile(kLocationList);
-    run.channel.setCapture(true);
+    CapturedOutput list(run.channel, run.errors, kLocationList);
     run.channel.printLine("latitude;longitude;city");
     for (cities.goTop(); !cities.atEnd(); cities.skipRecords()) {
         std::string row(trim(cities.text(fields.latit)));
@@ -146,8 +143,7 @@ void writeLocationList(Run& run, WorkArea& cities, const StatisticsCityFields& f
         row += trimRight(cities.text(fields.country));
         run.channel.printLine(row);
     }
-    endCapture(run.channel);
-    checkCapturedOutput(run, kLocationList);
+    list.end();
 }
 
 void writeSignificanceMap(Run& run, const MapPass& pass) {

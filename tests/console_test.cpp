@@ -42,32 +42,40 @@ TEST(Console, TerminalGetsControlSequences) {
 }
 
 // The capture file holds every line printed when asked, while it is open
-// (a reader of an open capture file), and once it is closed.
+// (a reader of an open capture file reads its temporary version, which the
+// channel names), and once it is closed, when it takes its place; until
+// then an earlier file of its name stays.
 TEST(Channel, CapturedLinesAreOnDiskWhenAskedForAndWhenClosed) {
     TempFolder folder;
     CapturedConsole screen;
     Console& console = screen.console();
     Channel channel(console, systemFiles());
 
+    writeBytes("temp.txt", "earlier");
     channel.openCaptureFile("temp.txt");
     channel.setCapture(true);
     channel.printLine({"W", "52.37023", "Amsterdam"});
-    channel.flushCapture();
-    EXPECT_EQ(readBytes("temp.txt"), "\nW 52.37023 Amsterdam");  // read while open
+    const std::string open = channel.captureFileOnDisk("temp");
+    EXPECT_TRUE(isTemporaryVersionOf(open, "temp.txt")) << open;
+    EXPECT_EQ(readBytes(open), "\nW 52.37023 Amsterdam");  // read while open
     channel.printLine();
     EXPECT_FALSE(channel.captureFailed("temp"));  // a check writes what is owed
-    EXPECT_EQ(readBytes("temp.txt"), "\nW 52.37023 Amsterdam\n");
+    EXPECT_EQ(readBytes(open), "\nW 52.37023 Amsterdam\n");
     channel.printLine({"", "a", ""});
     channel.printLine("one value");
     const std::string printed = "\nW 52.37023 Amsterdam\n\n a \none value";
     channel.flushCapture();
-    EXPECT_EQ(readBytes("temp.txt"), printed);
+    EXPECT_EQ(readBytes(open), printed);
+    EXPECT_EQ(readBytes("temp.txt"), "earlier");
+    EXPECT_EQ(channel.captureFileOnDisk("other.txt"), "other.txt");
 
 
-    channel.openCaptureFile("");  // closing writes nothing
+    channel.openCaptureFile("");  // closing writes nothing more
     EXPECT_FALSE(channel.captureOn());
     channel.printLine("console only");
     EXPECT_EQ(readBytes("temp.txt"), printed);
+    EXPECT_FALSE(std::filesystem::exists(open));
+    EXPECT_EQ(channel.captureFileOnDisk("temp"), "temp.txt");
     EXPECT_EQ(screen.text(), printed + "\nconsole only");
 
     // Far more lines than the channel gathers for one write: all in the
@@ -90,9 +98,9 @@ TEST(Channel, CaptureAndConsoleSwitches) {
     Channel channel(console, systemFiles());
 
     writeBytes("temp.txt", "left from before");
-    channel.openCaptureFile("temp.txt");  // truncated, capture still off
+    channel.openCaptureFile("temp.txt");  // begun empty, capture still off
     channel.printLine("not captured");
-    EXPECT_EQ(readBytes("temp.txt"), "");
+    EXPECT_EQ(readBytes(channel.captureFileOnDisk("temp.txt")), "");
 
     channel.setCapture(true);
     channel.setConsoleOutput(false);
@@ -104,7 +112,7 @@ TEST(Channel, CaptureAndConsoleSwitches) {
     channel.setCapture(true);
     channel.printLine("both");
     channel.flushCapture();
-    EXPECT_EQ(readBytes("temp.txt"), "\nfile only\nboth");
+    EXPECT_EQ(readBytes(channel.captureFileOnDisk("temp.txt")), "\nfile only\nboth");
     EXPECT_EQ(screen.text(), "\nnot captured\nscreen only\nboth");
 }
 

@@ -227,7 +227,9 @@ TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReport
         }
     }
     std::printf("%ld failed calls tried\n", tried);
-    EXPECT_GE(tried, 8 * 12) << "the sweep must reach far into the run";
+    // A run removes few files (every file is replaced, not erased first), so
+    // the floor counts on the other kinds.
+    EXPECT_GE(tried, 7 * 12) << "the sweep must reach far into the run";
 }
 
 // A read that fails is never taken for the end of the file: whichever file

@@ -82,6 +82,7 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
     fs::create_directory("sub");
     writeBytes("sub/words.dbf.new-abcd1234", "x");
     fs::create_directory("vq1.dbf.new-abcd1234");  // a folder: not the run's
+    fs::create_symlink("notes.txt", "geo.dbf.new-abcd1234");  // a link: not the run's
 
     testing::CapturedConsole screen;
     testing::RecordingReporter errors;
@@ -90,6 +91,7 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
 
     for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;
     for (const char* name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+    EXPECT_TRUE(fs::is_symlink("geo.dbf.new-abcd1234"));
     EXPECT_TRUE(fs::exists("sub/words.dbf.new-abcd1234"));
     EXPECT_TRUE(fs::exists("vq1.dbf.new-abcd1234"));
     EXPECT_TRUE(errors.errors.empty());

@@ -54,13 +54,21 @@ TEST(GpsInput, WithoutTheFlagEveryWaypointIsOrangeAndThereAreNoTracks) {
     PhaseRun fixture;
     testing::openAmsterdamLeiden(fixture.run.engine);
     testing::writeBytes("nonconn.txt", "older");
+    testing::writeBytes("temp.txt", "older");
     writeGpsInput(fixture.run);
 
-    EXPECT_EQ(readBytes("inp_gps.txt"),
-              kHeader + "\nW,52.37022,4.89517,Amsterdam,number = 12,orange,2.56,,"
-                        "\nW,52.16017,4.49700,Leiden,number = 3,orange,1.39,,");
+    // Copied from the capture file while it is still open: its lines are
+    // read from the file being written, and the earlier "temp.txt" stays
+    // until the capture ends.
+    const std::string rows = kHeader + "\nW,52.37022,4.89517,Amsterdam,number = 12,orange,2.56,,"
+                                       "\nW,52.16017,4.49700,Leiden,number = 3,orange,1.39,,";
+    EXPECT_EQ(readBytes("inp_gps.txt"), rows);
+    EXPECT_TRUE(fixture.run.channel.captureOn());
+    EXPECT_EQ(readBytes("temp.txt"), "older");
     EXPECT_EQ(readBytes("nonconn.txt"), "older");
     EXPECT_EQ(fixture.run.vars.vcount2.value, 2);
+    fixture.run.clearAll();
+    EXPECT_EQ(readBytes("temp.txt"), "\n" + rows);
 }
 
 TEST(GpsInput, AnEmptyPlaceTable) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/formats/capture.h"
+#include "run/formats/captured_output.h"
 #include "run/gps_input.h"
 #include "run/norvel.h"
 #include "run/outputs.h"
@@ -75,24 +76,84 @@ TEST(Outputs, ACaptureFileThatLostItsLinesMakesNoOutput) {
     EXPECT_EQ(readBytes("cities.kml"), "an earlier overlay") << "not replaced by an empty copy";
 }
 
-TEST(Outputs, AnOutputCapturedUnderItsOwnNameThatCannotBeCreatedIsReported) {
-    TempFolder folder;
-    PhaseRun phase;
-    block("nonconn.txt");
-    phase.run.channel.openCaptureFile("nonconn");
-    phase.run.channel.setCapture(true);
-    phase.run.channel.printLine("3");
-    phase.run.channel.openCaptureFile("");
-    checkCapturedOutput(phase.run, "nonconn");
-    ASSERT_EQ(phase.errors.errors.size(), 1u);
-    EXPECT_NE(phase.errors.errors[0].text.find("\"nonconn\""), std::string::npos);
+// An output captured under its own name is written beside its place and
+// takes it when the capture ends: until then, and for good when it cannot
+// be written whole (reported with the file and the reason), the earlier
+// file stays; no temporary file is left either way.
+TEST(Outputs, ACapturedOutputTakesItsPlaceWhenItEndsOrIsReported) {
+    struct Case {
+        const char* what;
+        bool blocked;      // a folder of the output's name
+        FileCall failing;  // the first call of this kind fails...
+        long k;            // ...when k is 1
+        const char* after;     // "nonconn.txt" afterwards; nullptr: the folder
+        const char* reason;    // in the report; nullptr: no report
+    };
+    const Case cases[] = {
+        {"written", false, FileCall::Write, 0, "\n3\n4", nullptr},
+        {"cannot be created", false, FileCall::Create, 1, "earlier", "permission denied"},
+        {"a write fails", false, FileCall::Write, 1, "earlier", "permission denied"},
+        {"the flush fails", false, FileCall::Flush, 1, "earlier", "permission denied"},
+        {"cannot replace a folder", true, FileCall::Write, 0, nullptr, "\"nonconn.txt\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        if (c.blocked) {
+            block("nonconn.txt");
+        } else {
+            writeBytes("nonconn.txt", "earlier");
+        }
+        testing::CapturedConsole screen;
+        testing::RecordingReporter errors;
+        testing::FaultyFiles files(c.failing, c.k, EACCES);
+        norvel::Run run(screen.console(), errors, files, testing::fixedDate);
+        {
+            CapturedOutput output(run.channel, run.errors, "nonconn.txt");
+            run.channel.printLine("3");
+            run.channel.printLine("4");
+            if (!c.blocked) {
+                EXPECT_EQ(readBytes("nonconn.txt"), "earlier") << "replaced before the capture ended";
+            }
+            output.end();
+        }
+        EXPECT_FALSE(run.channel.captureOn());
+        if (c.after) {
+            EXPECT_EQ(readBytes("nonconn.txt"), c.after);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory("nonconn.txt"));
+        }
+        if (c.reason) {
+            ASSERT_EQ(errors.errors.size(), 1u);
+            EXPECT_EQ(errors.errors[0].code, ErrorCode::CannotWriteOutput);
+            EXPECT_EQ(errors.errors[0].severity, Severity::Recoverable);
+            EXPECT_NE(errors.errors[0].text.find("\"nonconn.txt\""), std::string::npos) << errors.errors[0].text;
+            EXPECT_NE(errors.errors[0].text.find(c.reason), std::string::npos) << errors.errors[0].text;
+        } else {
+            EXPECT_TRUE(errors.errors.empty());
+        }
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++entries;
+        EXPECT_EQ(entries, 1) << "a temporary file was left";
+    }
+}
 
-    // A later capture of the same name that succeeds is not reported.
-    std::filesystem::remove_all("nonconn.txt");
-    phase.run.channel.openCaptureFile("nonconn");
-    phase.run.channel.openCaptureFile("");
-    checkCapturedOutput(phase.run, "nonconn");
-    EXPECT_EQ(phase.errors.errors.size(), 1u);
+// A captured output that a step leaves unended (the run ended by an error)
+// is dropped: the earlier file stays, and no temporary file is left.
+TEST(Outputs, ACapturedOutputNeverEndedLeavesTheEarlierFile) {
+    TempFolder folder;
+    writeBytes("stata.txt", "earlier");
+    PhaseRun phase;
+    {
+        CapturedOutput output(phase.run.channel, phase.run.errors, "stata.txt");
+        phase.run.channel.printLine("half");
+    }
+    phase.run.clearAll();
+    EXPECT_EQ(readBytes("stata.txt"), "earlier");
+    EXPECT_TRUE(phase.errors.errors.empty());
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(".")) ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(Outputs, AGpsInputFileThatCannotBeWrittenEndsTheRun) {

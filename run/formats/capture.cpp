@@ -1,15 +1,12 @@
 // The capture protocol around a printed text output.
 #include "run/formats/capture.h"
 
-#include "platform/files.h"
-
 namespace norvel {
 
+// "temp.txt" is read back at once and made anew by every run: it need not
+// wait for the disk when it ends.
 void beginCapture(Channel& channel) {
-    // Opening it truncates it anyway: a file that could not be removed still
-    // holds nothing of an earlier capture.
-    (void)eraseFile(channel.files(), kCaptureFile);
-    channel.openCaptureFile(kCaptureFile);
+    channel.openCaptureFile(kCaptureFile, Channel::CaptureFile::Working);
     channel.setCapture(true);
 }
 

@@ -10,9 +10,10 @@ namespace norvel {
 
 inline constexpr std::string_view kCaptureFile = "temp.txt";
 
-// Erases "temp.txt", opens it anew as the capture file and switches capture on.
+// Begins "temp.txt" anew as the capture file (the earlier one stays until
+// this one ends) and switches capture on.
 void beginCapture(Channel& channel);
-// Closes the capture file and switches capture off.
+// Closes the capture file, putting it in its place, and switches capture off.
 void endCapture(Channel& channel);
 
 }  // namespace norvel

@@ -66,9 +66,10 @@ Status copyCapture(FileSystem& files, std::string_view output, Replacements repl
 // A capture whose output is finished while its lines are printed: every
 // captured line goes at once through a FinishingCopy into the output. Such an
 // output is never read back from a capture file, so its lines are not written
-// to one: "temp.txt" is erased, as at the start of every capture, and stays
-// away until the next capture creates it. The output takes its place only
-// through copy().finish() (or through the copy that release() hands on).
+// to one: "temp.txt" is erased, so that no earlier capture is taken for this
+// one, and stays away until the next capture ends. The output takes its
+// place only through copy().finish() (or through the copy that release()
+// hands on).
 class FollowedCapture {
 public:
     FollowedCapture(Channel& channel, std::string_view output, Replacements replacements);
