@@ -66,36 +66,11 @@ Status openFile(FileSystem& files, std::string_view name, FileHandle& file) {
     return files.open(name, file);
 }
 
-// The handle that could not be opened reads nothing and takes no write;
-// a caller that needs to know why uses the openFile above.
-FileHandle openFile(FileSystem& files, std::string_view name) {
-    FileHandle file;
-    (void)files.open(name, file);
-    return file;
-}
-
-FileHandle createFile(FileSystem& files, std::string_view name) {
-    FileHandle file;
-    (void)files.create(name, false, file);  // likewise
-    return file;
-}
-
 Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got) {
     got = 0;
     if (!handle.isOpen()) return {};
     return files.read(handle, buffer, n, got);
 }
-
-Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes) {
-    return files.write(handle, bytes);
-}
-
-Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, long n) {
-    if (n <= 0) return {};
-    return writeFile(files, handle, bytes.substr(0, std::min(bytes.size(), static_cast<std::size_t>(n))));
-}
-
-Status closeFile(FileHandle& handle) { return handle.close(); }
 
 Status eraseFile(FileSystem& files, std::string_view name) { return files.remove(name); }
 

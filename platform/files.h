@@ -24,19 +24,10 @@ std::string_view whatStays(FileSystem& files, std::string_view name);
 // For reading; a file that cannot be opened gives a handle that reads
 // nothing, and the status says why.
 Status openFile(FileSystem& files, std::string_view name, FileHandle& file);
-FileHandle openFile(FileSystem& files, std::string_view name);
-// Creates the file, or truncates an existing one, for writing.
-FileHandle createFile(FileSystem& files, std::string_view name);
 // Reads up to n bytes into the buffer and gives their number in `got`:
 // fewer only at the end of the file, 0 after it. A handle that could not
 // be opened reads nothing. A failed read is a failure, never an end.
 Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got);
-// Writes every byte, or fails.
-Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes);
-// Writes the first n bytes (all of them when n is larger); nothing when n
-// is 0 or less.
-Status writeFile(FileSystem& files, FileHandle& handle, std::string_view bytes, long n);
-Status closeFile(FileHandle& handle);
 // Deletes the file; a missing file is no error.
 Status eraseFile(FileSystem& files, std::string_view name);
 

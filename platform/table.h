@@ -159,7 +159,6 @@ public:
     // every record byte is as it was (the fields of a table never change).
     std::uint64_t changeCount() const { return changeCount_; }
 
-    bool hasPendingChanges() const { return changed_; }
     // Forgets every change not yet written, of the table and of its
     // indexes: the files stay as last written.
     void dropPendingChanges();

@@ -38,13 +38,12 @@ TEST(PlainFiles, ExistsEraseAndMissingFiles) {
     EXPECT_TRUE(eraseFile(systemFiles(), "a.dbf"));  // missing: no error
     EXPECT_FALSE(exists("a.dbf"));
 
-    FileHandle missing = openFile(systemFiles(), "b.dbf");
+    FileHandle missing;
+    EXPECT_FALSE(openFile(systemFiles(), "b.dbf", missing));
     char buffer[4];
     std::size_t got = 1;
     EXPECT_TRUE(readFile(systemFiles(), missing, buffer, sizeof buffer, got));
     EXPECT_EQ(got, 0u);
-    // A handle that could not be opened takes nothing.
-    EXPECT_FALSE(writeFile(systemFiles(), missing, "dropped"));
     std::string contents;
     EXPECT_FALSE(readWholeFile(systemFiles(), "b.dbf", contents));
 }
@@ -52,23 +51,22 @@ TEST(PlainFiles, ExistsEraseAndMissingFiles) {
 TEST(PlainFiles, ReadAndWriteBytesUnchanged) {
     TempFolder folder;
     writeBytes("old.txt", "a much longer older content");
-    FileHandle out = createFile(systemFiles(), "old.txt");  // truncates
-    EXPECT_TRUE(writeFile(systemFiles(), out, std::string("a\r\n\x1a\0b", 6)));
-    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 2));
-    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 0));
-    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", -1));
-    EXPECT_TRUE(writeFile(systemFiles(), out, "xyz", 10));
-    EXPECT_TRUE(closeFile(out));
-    EXPECT_EQ(readBytes("old.txt"), std::string("a\r\n\x1a\0bxyxyz", 11));
+    FileHandle out;
+    ASSERT_TRUE(systemFiles().create("old.txt", false, out));  // truncates
+    EXPECT_TRUE(systemFiles().write(out, std::string("a\r\n\x1a\0b", 6)));
+    EXPECT_TRUE(systemFiles().write(out, "xyz"));
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(readBytes("old.txt"), std::string("a\r\n\x1a\0bxyz", 9));
 
-    FileHandle in = openFile(systemFiles(), "old.txt");
+    FileHandle in;
+    ASSERT_TRUE(openFile(systemFiles(), "old.txt", in));
     char buffer[8];
     std::size_t got = 0;
+    EXPECT_TRUE(readFile(systemFiles(), in, buffer, 5, got));
+    EXPECT_EQ(got, 5u);
     EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
-    EXPECT_EQ(got, 8u);
-    EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
-    EXPECT_EQ(got, 3u);  // fewer at the end
-    EXPECT_EQ(std::string(buffer, 3), "xyz");
+    EXPECT_EQ(got, 4u);  // fewer at the end
+    EXPECT_EQ(std::string(buffer, 4), "bxyz");
     EXPECT_TRUE(readFile(systemFiles(), in, buffer, 8, got));
     EXPECT_EQ(got, 0u);  // none after it
 }
