@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "run/input_tables.h"
+#include "run/run_files.h"
 #include "run/work_areas.h"
 
 namespace norvel {
@@ -17,7 +18,6 @@ namespace norvel {
 namespace {
 
 constexpr std::string_view kGeocoderFile = "geo.txt";
-constexpr std::string_view kMatrixFile = "coocc.dbf";
 
 // What the name of the matrix is. The name is there unless the system finds
 // nothing by it: a link that leads to nothing is there, as is a name that
@@ -31,7 +31,7 @@ struct MatrixName {
 MatrixName lookUpMatrix(Run& run) {
     FileInfo info;
     MatrixName name;
-    name.looked = run.files.lookup(kMatrixFile, info);
+    name.looked = run.files.lookup(kMatrixTable, info);
     name.linkToNothing = !name.looked.ok() && name.looked.errorNumber() == ENOENT && info.isLink;
     name.present = name.looked.ok() || name.looked.errorNumber() != ENOENT || name.linkToNothing;
     return name;
@@ -45,7 +45,7 @@ void requireMatrixFile(Run& run, const MatrixName& name) {
     const std::string why = name.linkToNothing ? "it is a symbolic link to a file that is not there"
                                                : name.looked.reason();
     reportFatal(run.errors, ErrorCode::CannotOpenTable,
-                "cannot open table " + inQuotes(kMatrixFile) + ": " + why, std::string(kMatrixFile));
+                "cannot open table " + inQuotes(kMatrixTable) + ": " + why, std::string(kMatrixTable));
 }
 
 // A table the run changes in place is replaced by a new version of it. One
@@ -161,9 +161,11 @@ void checkInputTables(Run& run) {
         requireMatrixFile(run, matrixName);
         matrix = checkTable(run, kMatrixArea, "coocc", {});
     }
-    requireWritable(run, "words.dbf");
-    requireWritable(run, "vq1.dbf");
-    if (matrix) requireWritable(run, kMatrixFile);
+    for (const RunFile& file : runFiles()) {
+        if (file.role != RunFileRole::ChangedInput) continue;
+        if (file.name == kMatrixTable && !matrix) continue;
+        requireWritable(run, file.name);
+    }
 
     if (words.records == 0) {
         reportNothingToRead(run,
