@@ -13,6 +13,8 @@
 #include "platform/files.h"
 #include "platform/fixed_import.h"
 #include "run/city_import.h"
+#include "run/formats/capture.h"
+#include "run/formats/finishing_copy.h"
 #include "run/input_checks.h"
 #include "run/input_preparation.h"
 #include "run/outputs.h"
@@ -188,6 +190,30 @@ TEST(ReadFaults, EveryFailedReadOfAFileIsReportedAndLeavesNoShortOutput) {
             }
             EXPECT_FALSE(temporaryFileLeft());
         }
+    }
+}
+
+// The capture file still being written is read under its temporary name;
+// a failed read names the capture file the user knows.
+TEST(ReadFaults, AFailedReadOfTheOpenCaptureNamesTheCaptureFile) {
+    for (const FileCall call : {FileCall::Open, FileCall::Read}) {
+        TempFolder folder;
+        writeBytes("cities.paj", "earlier");
+        FaultyFiles faulty(call, 1, EIO);
+        testing::CapturedConsole screen;
+        testing::RecordingReporter errors;
+        norvel::Run run(screen.console(), errors, faulty, testing::fixedDate);
+        beginCapture(run.channel);
+        run.channel.printLine(threeBlocksOfLines());
+        const Status copied = finishCapture(run.files, "cities.paj", Replacements::Standard,
+                                            run.channel.captureFileOnDisk(kCaptureFile));
+        ASSERT_TRUE(faulty.failed());
+        EXPECT_NE(faulty.failedSubject(), "temp.txt") << "the temporary version is read";
+        EXPECT_EQ(copied.toString(), call == FileCall::Read
+                                         ? "cannot write \"cities.paj\": cannot read \"temp.txt\": "
+                                           "input/output error"
+                                         : "cannot open \"temp.txt\": input/output error");
+        EXPECT_EQ(readBytes("cities.paj"), "earlier");
     }
 }
 

@@ -117,9 +117,15 @@ Status FinishingCopy::commit() {
 
 Status copyCapture(FileSystem& files, std::string_view output, Replacements replacements,
                    std::unique_ptr<FinishingCopy>& copy, std::string_view source) {
+    // The open capture file is read under its temporary name; a message
+    // names the capture file the user knows.
+    const std::string shown(isTemporaryVersionOf(source, kCaptureFile) ? kCaptureFile : source);
+    const auto named = [&shown](const Status& failure) {
+        return Status::failure(failure.errorNumber(), failure.action(), shown, failure.reason());
+    };
     FileHandle file;
     if (const Status opened = openFile(files, source, file); !opened.ok() && opened.errorNumber() != ENOENT) {
-        return opened;
+        return named(opened);
     }
     copy = std::make_unique<FinishingCopy>(files, output, replacements);
     std::string chunk(64 * 1024, '\0');
@@ -129,7 +135,7 @@ Status copyCapture(FileSystem& files, std::string_view output, Replacements repl
             // The copy so far is no output: it goes, and the output stays as it was.
             copy.reset();
             return Status::problem(ErrorCode::CannotWriteOutput,
-                                   "cannot write " + inQuotes(output) + ": " + read.toString());
+                                   "cannot write " + inQuotes(output) + ": " + named(read).toString());
         }
         copy->add(std::string_view(chunk).substr(0, got));
         if (got < chunk.size()) break;  // the end
