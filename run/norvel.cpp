@@ -75,23 +75,21 @@ namespace {
 
 constexpr std::string_view kWorkingFolder = ".";
 
+// A file system that keeps no locks (a network folder may refuse a lock on
+// a folder) still lets the run work: it goes on unlocked, as it did before
+// runs held their folders, rather than fail every run there.
 void lockWorkingFolder(Run& run, FileHandle& lock) {
     const Status locked = run.files.lockFolder(kWorkingFolder, lock);
-    if (locked.ok()) return;
-    if (locked.errorNumber() == EWOULDBLOCK) {
-        reportFatal(run.errors, ErrorCode::FolderInUse,
-                    "another run is working in this folder; this run changes nothing", "working folder");
-    }
-    // A folder whose file system has no locks can still be worked in.
-    run.errors.report({ErrorCode::FolderInUse,
-                       "cannot lock the working folder: " + locked.reason() +
-                           "; a second run started in this folder meanwhile is not held off",
-                       Severity::Recoverable, "working folder"});
+    if (locked.ok() || locked.errorNumber() != EWOULDBLOCK) return;
+    reportFatal(run.errors, ErrorCode::FolderInUse,
+                "another run is working in this folder; this run changes nothing", "working folder");
 }
 
+// A file system that cannot sync a folder (EINVAL, ENOTSUP) keeps its names
+// by other means; any other failure may lose them.
 void syncWorkingFolder(Run& run) {
     const Status synced = run.files.syncFolder(kWorkingFolder);
-    if (synced.ok()) return;
+    if (synced.ok() || synced.errorNumber() == EINVAL || synced.errorNumber() == ENOTSUP) return;
     run.errors.report({ErrorCode::CannotWriteOutput,
                        "cannot sync the working folder: " + synced.reason() +
                            "; the names of the files written may not survive a power cut",
@@ -104,6 +102,12 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files
                       const RunBody& body) {
     ExitStatus status = ExitStatus::Completed;
     {
+        // Another run in the same folder would read this run's working files
+        // and write over its outputs: only one at a time, and a second one
+        // changes nothing. Held until everything of the run is written (the
+        // run's context goes first); the system gives it back when the
+        // process ends, however it ends.
+        FileHandle folderLock;
         Run run(console, errors, files, std::move(clock));
         run.heldOutputs.setHolding(true);
         // A step ended by a reported error, or by a fault that is not one (of
@@ -119,11 +123,6 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files
                 status = ExitStatus::Ended;
             }
         };
-        // Another run in the same folder would read this run's working files
-        // and write over its outputs: only one at a time, and a second one
-        // changes nothing. The system gives the lock back when the process
-        // ends, however it ends.
-        FileHandle folderLock;
         step([&] { lockWorkingFolder(run, folderLock); }, "the run ends");
         if (status != ExitStatus::Ended) step([&] { body(run); }, "the run ends");
         // Whatever ended the run, every table it created reaches the disk
@@ -131,7 +130,11 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files
         // written, never with a step half done. A failure here can only be
         // reported, and a report that ends the run skips no later step.
         const char* const unwritten = "the tables cannot all be written";
-        if (status == ExitStatus::Ended) step([&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
+        if (status == ExitStatus::Ended) {
+            // A capture cut short is no file of the run: the earlier one stays.
+            run.channel.dropCaptureFile();
+            step([&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
+        }
         step([&] { putHeldOutputsInPlace(run); }, unwritten);  // outputs made before any error are whole
         step([&] { run.clearAll(); }, unwritten);
         // The renamed files keep their names through a power cut.

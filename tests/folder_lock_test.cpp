@@ -96,22 +96,23 @@ TEST_F(FolderLock, TwoRunsStartedAtOnceLeaveTheFolderAsOneRunLeavesIt) {
 struct EndFault {
     FileCall call;
     int errorNumber;
-    const char* message;
+    const char* message;  // empty: nothing is said
 };
 
-// A lock the file system cannot give, or a folder sync that fails, is
-// reported; the run itself is done.
-TEST_F(FolderLock, ALockOrSyncTheSystemRefusesIsReportedAndTheRunCompletes) {
+// A lock the file system cannot give (a network folder) leaves the run
+// unlocked and says nothing, as does a folder sync the file system does not
+// do; a folder sync that fails is reported. The run itself is done.
+TEST_F(FolderLock, ALockOrSyncTheSystemRefusesLetsTheRunComplete) {
     const EndFault faults[] = {
-        {FileCall::Lock, ENOLCK,
-         "cannot lock the working folder: no locks available; a second run started in this folder "
-         "meanwhile is not held off"},
+        {FileCall::Lock, ENOLCK, ""},
+        {FileCall::Lock, EBADF, ""},
+        {FileCall::SyncFolder, EINVAL, ""},
         {FileCall::SyncFolder, EIO,
          "cannot sync the working folder: input/output error; the names of the files written may "
          "not survive a power cut"},
     };
     for (const EndFault& fault : faults) {
-        SCOPED_TRACE(fault.message);
+        SCOPED_TRACE(std::to_string(static_cast<int>(fault.call)) + " fails with " + std::to_string(fault.errorNumber));
         fs::create_directories(work_);
         const fs::path previous = fs::current_path();
         fs::current_path(work_);
@@ -127,8 +128,14 @@ TEST_F(FolderLock, ALockOrSyncTheSystemRefusesIsReportedAndTheRunCompletes) {
         fs::current_path(previous);
         EXPECT_TRUE(files.failed());
         EXPECT_TRUE(ran);
-        EXPECT_EQ(status, ExitStatus::CompletedWithErrors);
-        EXPECT_NE(errorStream.text().find(fault.message), std::string::npos) << errorStream.text();
+        const std::string said = errorStream.text();
+        if (std::string_view(fault.message).empty()) {
+            EXPECT_EQ(status, ExitStatus::Completed);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(status, ExitStatus::CompletedWithErrors);
+            EXPECT_NE(said.find(fault.message), std::string::npos) << said;
+        }
     }
 }
 
