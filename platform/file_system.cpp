@@ -204,6 +204,14 @@ public:
         return {};
     }
 
+    Status setPermissions(FileHandle& file, unsigned permissions) override {
+        if (!file.isOpen()) return Status::failure(EBADF, "set the permissions of", file.name());
+        if (::fchmod(file.fd(), static_cast<mode_t>(permissions & 07777)) != 0) {
+            return Status::failure(errno, "set the permissions of", file.name());
+        }
+        return {};
+    }
+
     void startFlush(FileHandle& file) override {
 #if defined(SYNC_FILE_RANGE_WRITE)
         if (file.isOpen()) ::sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -41,8 +41,8 @@ private:
 };
 
 // The kinds of call, as a test double counts them.
-enum class FileCall { Open, Create, Write, Flush, Rename, Remove, Read, Lookup, List, Lock, SyncFolder };
-inline constexpr std::size_t kFileCallKinds = 11;
+enum class FileCall { Open, Create, Write, Flush, Rename, Remove, Read, Lookup, List, Lock, SyncFolder, Permissions };
+inline constexpr std::size_t kFileCallKinds = 12;
 
 // What a name in the folder is.
 enum class FileKind { Regular, Folder, Pipe, Device, Socket, Other };
@@ -110,6 +110,8 @@ public:
     virtual Status write(FileHandle& file, std::string_view bytes) = 0;
     // Until what was written is on the disk.
     virtual Status flush(FileHandle& file) = 0;
+    // Sets the permission bits (the mode's low 12 bits) of an open file.
+    virtual Status setPermissions(FileHandle& file, unsigned permissions) = 0;
     // A hint: the disk may start taking what was written so far, so that a
     // later flush() of a large file has less left to wait for. It promises
     // nothing; flush() still does.

@@ -216,7 +216,10 @@ void ReplacingFile::finishWriting() {
 Status ReplacingFile::commit(Commit commit) {
     if (!file_.isOpen()) return status_;
     writePending();
-    if (keptPermissions_) ::fchmod(file_.fd(), static_cast<mode_t>(*keptPermissions_));
+    // The new version keeps the old file's permissions. A file system that
+    // keeps none (FAT) refuses; the new version then has what every file
+    // there has, and its bytes matter more than bits the folder cannot hold.
+    if (keptPermissions_) (void)files_.setPermissions(file_, *keptPermissions_);
     // Flushed, the bytes reach the disk before the name does, so that even a
     // power cut leaves either the old file or the whole new one.
     if (status_.ok() && commit == Commit::Flushed) {

@@ -54,6 +54,26 @@ TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
 }
 
 // A symbolic link that leads to itself is not a missing file.
+// A folder that keeps no permissions (FAT) refuses to set them: the file is
+// replaced all the same, as the bytes matter more than the bits.
+TEST(ReplacingFileFaults, PermissionsThatCannotBeKeptDoNotStopTheReplacement) {
+    TempFolder folder;
+    writeBytes("t.txt", "old");
+    fs::permissions("t.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    FaultyFiles files(FileCall::Permissions, 1, EPERM);
+    EXPECT_TRUE(replaceFile(files, "t.txt", "new"));
+    EXPECT_TRUE(files.failed());
+    EXPECT_EQ(readBytes("t.txt"), "new");
+
+    // Kept through the seam when the folder keeps them.
+    fs::permissions("t.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    FaultyFiles none;
+    EXPECT_TRUE(replaceFile(none, "t.txt", "newest"));
+    EXPECT_EQ(none.calls(FileCall::Permissions), 1);
+    EXPECT_EQ(fs::status("t.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST(TableOpenFaults, ASymbolicLinkLoopSaysSo) {
     TempFolder folder;
     fs::create_symlink("words.dbf", "words.dbf");

@@ -82,6 +82,13 @@ Status FaultyFiles::flush(FileHandle& file) {
     return systemFiles().flush(file);
 }
 
+Status FaultyFiles::setPermissions(FileHandle& file, unsigned permissions) {
+    if (fails(FileCall::Permissions, file.name())) {
+        return Status::failure(errorNumber_, "set the permissions of", file.name());
+    }
+    return systemFiles().setPermissions(file, permissions);
+}
+
 Status FaultyFiles::rename(std::string_view from, std::string_view to) {
     if (fails(FileCall::Rename, to)) return Status::failure(errorNumber_, "rename", to);
     return systemFiles().rename(from, to);

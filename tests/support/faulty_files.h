@@ -37,6 +37,7 @@ public:
     Status create(std::string_view name, bool exclusive, FileHandle& file) override;
     Status write(FileHandle& file, std::string_view bytes) override;
     Status flush(FileHandle& file) override;
+    Status setPermissions(FileHandle& file, unsigned permissions) override;
     Status rename(std::string_view from, std::string_view to) override;
     Status remove(std::string_view name) override;
 

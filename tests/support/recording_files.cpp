@@ -48,6 +48,10 @@ Status RecordingFiles::write(FileHandle& file, std::string_view bytes) {
 
 Status RecordingFiles::flush(FileHandle& file) { return systemFiles().flush(file); }
 
+Status RecordingFiles::setPermissions(FileHandle& file, unsigned permissions) {
+    return systemFiles().setPermissions(file, permissions);
+}
+
 void RecordingFiles::startFlush(FileHandle& file) { systemFiles().startFlush(file); }
 
 Status RecordingFiles::rename(std::string_view from, std::string_view to) {
