@@ -110,7 +110,7 @@ std::vector<std::string> chiSquareReportLines(const Number& chiSquare, const Num
 void writeChiSquareReport(Run& run) {
     beginCapture(run.channel);
     run.engine.selectArea(kStatisticsGpsRowArea);
-    run.engine.openTable("lines");
+    run.engine.openTable(baseNameOf(kGpsRowTable));
     printGpsHeaderRow(run);
     printChiSquareRows(run);
     endCapture(run.channel);

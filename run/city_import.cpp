@@ -90,9 +90,9 @@ void importGpsRows(Run& run) {
     engine.selectArea(kBuildingGpsRowArea);
     // Each table is created as a whole new file that replaces the earlier
     // one at once: the earlier file stays until then.
-    engine.createStructureTable("temp");
+    engine.createStructureTable(baseNameOf(kStructureTable));
     appendFieldRows(engine.current(), kGpsRowFields);
-    engine.createTableFrom("lines", "temp");
+    engine.createTableFrom(baseNameOf(kGpsRowTable), baseNameOf(kStructureTable));
     // The blank rows, which the waypoint parse deletes and packs away, are
     // not taken in at all: a large GPS file is then held only once.
     appendFromFixed(engine.current(), kGpsInputCopy, [](std::string_view row) {
@@ -105,12 +105,12 @@ std::span<const FieldRow> cityTableFields() { return kCityFields; }
 void createCityTable(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kBuildingCityArea);
-    engine.openTable("temp");
+    engine.openTable(baseNameOf(kStructureTable));
     WorkArea& structure = engine.current();
     structure.forEachRecord([&] { structure.deleteRecord(); });
     structure.packTable();
     appendFieldRows(structure, kCityFields);
-    engine.createTableFrom("ucities", "temp");
+    engine.createTableFrom(baseNameOf(kCityTable), baseNameOf(kStructureTable));
 }
 
 void parseWaypointRows(Run& run) {

@@ -80,7 +80,7 @@ std::string_view percentileColour(double percrank) {
 void copyPlaceCountries(Run& run) {
     Engine& engine = run.engine;
     engine.selectArea(kBuildingPlaceArea);
-    engine.openTable("geo");
+    engine.openTable(baseNameOf(kPlaceTable));
     const FieldRef placeCountry = engine.current().requireField("country");
     engine.selectArea(kBuildingCityArea);
     WorkArea& cities = engine.current();
@@ -102,7 +102,7 @@ void mergeCities(Run& run) {
                          [&] { return isNameless(cities.text(city)); });
     cities.packTable();
 
-    cities.createIndex("city", IndexKey::joined({"city", "country"}));
+    cities.createIndex(baseNameOf(kCityIndex), IndexKey::joined({"city", "country"}));
     while (!cities.atEnd()) mergeRun(cities, city, country, desc);
     cities.packTable();
 }
@@ -144,7 +144,7 @@ void writePercentileMap(Run& run) {
     const FieldRef percrank = cities.requireField("percrank");
     const FieldRef width = cities.requireField("width");
     cities.goTop();
-    cities.createIndex("desc", IndexKey::negated("desc"));
+    cities.createIndex(baseNameOf(kDescIndex), IndexKey::negated("desc"));
     cities.forEachRecord([&] {
         run.channel.printLine(waypointRow(cities, latit, longit, city, desc, percrank, width));
     });

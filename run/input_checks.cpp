@@ -152,14 +152,14 @@ void checkInputTables(Run& run) {
     // that cannot serve ends the run while every input is as it was. The
     // matrix comes last: the next phase opens it again at once, and the
     // engine then takes it as it is.
-    const TableShape words = checkTable(run, kWordArea, "words", kWordTableFields);
-    const TableShape countries = checkTable(run, kCountryArea, "vq1", kCountryTableFields);
-    const TableShape display = checkTable(run, kDisplayArea, "words2", kDisplayTableFields);
+    const TableShape words = checkTable(run, kWordArea, baseNameOf(kWordTable), kWordTableFields);
+    const TableShape countries = checkTable(run, kCountryArea, baseNameOf(kCountryTable), kCountryTableFields);
+    const TableShape display = checkTable(run, kDisplayArea, baseNameOf(kDisplayTable), kDisplayTableFields);
     std::optional<TableShape> matrix;
     const MatrixName matrixName = lookUpMatrix(run);
     if (matrixName.present) {
         requireMatrixFile(run, matrixName);
-        matrix = checkTable(run, kMatrixArea, "coocc", {});
+        matrix = checkTable(run, kMatrixArea, baseNameOf(kMatrixTable), {});
     }
     for (const RunFile& file : runFiles()) {
         if (file.role != RunFileRole::ChangedInput) continue;

@@ -161,7 +161,7 @@ void prepareCooccurrenceMatrix(Run& run) {
     if (!run.vars.vcoocc) return;
 
     run.engine.selectArea(kMatrixArea);
-    run.engine.openTable("coocc");
+    run.engine.openTable(baseNameOf(kMatrixTable));
     WorkArea& matrix = run.engine.current();
     const std::vector<FieldRef> columns = columnsInOrder(matrix);
     reportTextColumns(run, columns, matrix);
@@ -171,7 +171,7 @@ void prepareCooccurrenceMatrix(Run& run) {
     exportMatrix(run, matrix, columns);
     run.engine.closeTable();
     finishFollowedOutput(run, kMatrixExport, capture);
-    run.engine.openTable("coocc");
+    run.engine.openTable(baseNameOf(kMatrixTable));
 }
 
 void prepareSiblingTables(Run& run) {
@@ -180,7 +180,7 @@ void prepareSiblingTables(Run& run) {
     // anything; the fields are resolved here before any of the three tables
     // is changed all the same.
     engine.selectArea(kWordArea);
-    engine.openTable("words");
+    engine.openTable(baseNameOf(kWordTable));
     WorkArea& words = engine.current();
     const WordFields wordFields{
         requireFieldFor(words, run.errors, "words.dbf", "word", FieldUse::Text),
@@ -188,7 +188,7 @@ void prepareSiblingTables(Run& run) {
     requireFieldFor(words, run.errors, "words.dbf", "varname", FieldUse::Text);
 
     engine.selectArea(kCountryArea);
-    engine.openTable("vq1");
+    engine.openTable(baseNameOf(kCountryTable));
     WorkArea& countries = engine.current();
     const FieldRef country =
         requireFieldFor(countries, run.errors, "vq1.dbf", "country", FieldUse::Text);
@@ -196,23 +196,23 @@ void prepareSiblingTables(Run& run) {
         requireFieldFor(countries, run.errors, "vq1.dbf", "country2", FieldUse::Text);
 
     engine.selectArea(kDisplayArea);
-    engine.openTable("words2");
+    engine.openTable(baseNameOf(kDisplayTable));
     WorkArea& display = engine.current();
     requireFieldFor(display, run.errors, "words2.dbf", "varname", FieldUse::Text);
     requireFieldFor(display, run.errors, "words2.dbf", "word", FieldUse::Text);
 
     engine.selectArea(kWordArea);
-    words.createIndex("words", IndexKey::onField("word"));
+    words.createIndex(baseNameOf(kWordIndex), IndexKey::onField("word"));
 
     engine.selectArea(kCountryArea);
     upperCaseInPlace(countries, country);
-    countries.createIndex("country", IndexKey::onField("country"));
+    countries.createIndex(baseNameOf(kCountryIndex), IndexKey::onField("country"));
     upperCaseInPlace(countries, country2);
-    countries.createIndex("country2", IndexKey::onField("country2"));
+    countries.createIndex(baseNameOf(kCountry2Index), IndexKey::onField("country2"));
     countries.openIndex("country");
 
     engine.selectArea(kDisplayArea);
-    display.createIndex("vvar", IndexKey::onField("varname"));
+    display.createIndex(baseNameOf(kVarnameIndex), IndexKey::onField("varname"));
 
     engine.selectArea(kWordArea);
     storeWordCounts(words, wordFields, countries, country);

@@ -109,7 +109,7 @@ void writeVosviewerNetwork(Run& run) { writeNetwork(run, kVosviewerNetwork, Nort
 void writePlaceExport(Run& run) {
     run.engine.closeAllTables();
     run.engine.selectArea(kPlaceArea);
-    run.engine.openTable("geo");
+    run.engine.openTable(baseNameOf(kPlaceTable));
     WorkArea& places = run.engine.current();
     replaceCommas(places, places.requireField("postcode"));
     replaceCommas(places, places.requireField("word"));

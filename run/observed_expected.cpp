@@ -1,5 +1,6 @@
 // Phases 25-26: observed and expected indicator sums per city.
 #include "run/observed_expected.h"
+#include "run/run_files.h"
 
 #include "run/field_kinds.h"
 #include "run/text.h"
@@ -28,7 +29,7 @@ Number sumOf(WorkArea& area, const FieldRef& field) {
 // Opens the city table in its area and gives the sum of its counts.
 Number openCities(Engine& engine) {
     engine.selectArea(kStatisticsCityArea);
-    engine.openTable("ucities");
+    engine.openTable(baseNameOf(kCityTable));
     WorkArea& cities = engine.current();
     cities.goTop();
     return sumOf(cities, cities.requireField("desc"));
@@ -38,14 +39,14 @@ Number openCities(Engine& engine) {
 // indicator's total and leaves it ordered by the index "country".
 Number openCountries(Engine& engine, const Indicator& indicator) {
     engine.selectArea(kStatisticsCountryArea);
-    engine.openTable("vq1");
+    engine.openTable(baseNameOf(kCountryTable));
     WorkArea& countries = engine.current();
     requireFieldFor(countries, engine.errors(), "vq1.dbf", "country", FieldUse::Text);
     const FieldRef source =
         requireFieldFor(countries, engine.errors(), "vq1.dbf", indicator.source, FieldUse::Number);
     countries.forEachRecord([&] { countries.recallRecord(); });
     const Number total = sumOf(countries, source);
-    countries.createIndex("country", IndexKey::onField("country"));
+    countries.createIndex(baseNameOf(kCountryIndex), IndexKey::onField("country"));
     return total;
 }
 

@@ -113,7 +113,7 @@ void matchPlaces(Run& run) {
 // only the one from the earliest line stays.
 void keepOnePlacePerWord(WorkArea& places) {
     const FieldRef word = places.requireField("word");
-    places.createIndex("word", IndexKey::onField("word"));
+    places.createIndex(baseNameOf(kPlaceWordIndex), IndexKey::onField("word"));
     while (!places.atEnd()) {
         const std::string kept(places.text(word));
         places.skipRecords();
@@ -134,7 +134,7 @@ void createPlaceTable(Run& run) {
     engine.selectArea(kPlaceArea);
     // The tables are created as whole new files that replace the earlier
     // ones at once.
-    createTableWithFields(engine, "geo", "temp", kPlaceFields);
+    createTableWithFields(engine, baseNameOf(kPlaceTable), baseNameOf(kStructureTable), kPlaceFields);
 }
 
 void importPlaces(Run& run) {

@@ -17,13 +17,13 @@ constexpr std::array kRunFiles = {
     RunFile{kGpsRowTable, Table},
     RunFile{kCityTable, Table},
 
-    RunFile{"city.idx", Index},
-    RunFile{"country.idx", Index},
-    RunFile{"country2.idx", Index},
-    RunFile{"desc.idx", Index},
-    RunFile{"vvar.idx", Index},
-    RunFile{"word.idx", Index},
-    RunFile{"words.idx", Index},
+    RunFile{kCityIndex, Index},
+    RunFile{kCountryIndex, Index},
+    RunFile{kCountry2Index, Index},
+    RunFile{kDescIndex, Index},
+    RunFile{kVarnameIndex, Index},
+    RunFile{kPlaceWordIndex, Index},
+    RunFile{kWordIndex, Index},
 
     RunFile{kGpsInputFile, Output},
 

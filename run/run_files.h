@@ -40,10 +40,20 @@ struct RunFile {
 inline constexpr std::string_view kMatrixTable = "coocc.dbf";
 inline constexpr std::string_view kWordTable = "words.dbf";
 inline constexpr std::string_view kCountryTable = "vq1.dbf";
+// An input only read.
+inline constexpr std::string_view kDisplayTable = "words2.dbf";
 // Tables.
 inline constexpr std::string_view kPlaceTable = "geo.dbf";
 inline constexpr std::string_view kGpsRowTable = "lines.dbf";
 inline constexpr std::string_view kCityTable = "ucities.dbf";
+// Index files.
+inline constexpr std::string_view kCityIndex = "city.idx";
+inline constexpr std::string_view kCountryIndex = "country.idx";
+inline constexpr std::string_view kCountry2Index = "country2.idx";
+inline constexpr std::string_view kDescIndex = "desc.idx";
+inline constexpr std::string_view kVarnameIndex = "vvar.idx";
+inline constexpr std::string_view kPlaceWordIndex = "word.idx";
+inline constexpr std::string_view kWordIndex = "words.idx";
 // Text outputs.
 inline constexpr std::string_view kGpsInputFile = "inp_gps.txt";
 inline constexpr std::string_view kMatrixExport = "coocc.txt";
@@ -67,6 +77,10 @@ inline constexpr std::string_view kLocationList = "stata.txt";
 inline constexpr std::string_view kStructureTable = "temp.dbf";
 inline constexpr std::string_view kGeocoderCopy = "geo2.txt";
 inline constexpr std::string_view kGpsInputCopy = "inp2.txt";
+
+// A file's name without its extension: the name the engine takes for a
+// table ("lines" for "lines.dbf") or an index ("desc" for "desc.idx").
+constexpr std::string_view baseNameOf(std::string_view file) { return file.substr(0, file.rfind('.')); }
 
 // Every file the run writes.
 std::span<const RunFile> runFiles();

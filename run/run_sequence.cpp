@@ -1,4 +1,5 @@
 #include "run/run_sequence.h"
+#include "run/run_files.h"
 
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ void endRun(Run& run) {
     Engine& engine = run.engine;
     engine.setShowDeleted(true);
     engine.selectArea(kStatisticsCityArea);
-    engine.openTable("ucities");
+    engine.openTable(baseNameOf(kCityTable));
     WorkArea& cities = engine.current();
     cities.forEachRecord([&] { cities.recallRecord(); });
     run.clearAll();

@@ -1,4 +1,5 @@
 #include "run/statistics_tables.h"
+#include "run/run_files.h"
 
 #include "run/text.h"
 
@@ -25,7 +26,7 @@ WorkArea& orderCitiesByCount(Run& run) {
     run.engine.selectArea(kStatisticsCityArea);
     WorkArea& cities = run.engine.current();
     cities.goTop();
-    cities.createIndex("desc", IndexKey::negated("desc"));
+    cities.createIndex(baseNameOf(kDescIndex), IndexKey::negated("desc"));
     return cities;
 }
 
