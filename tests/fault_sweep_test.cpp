@@ -168,6 +168,8 @@ protected:
             EXPECT_NE(faulted.errors.find(reason), std::string::npos)
                 << "the reason is not named:\n" << faulted.errors;
             expectEachErrorOnce(faulted.errors);
+            // The user's file is named, never the temporary version of it.
+            EXPECT_EQ(faulted.errors.find(kTemporaryMarker), std::string::npos) << faulted.errors;
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
             if (entry.path().extension() != ".dbf") continue;

@@ -117,11 +117,11 @@ Status FinishingCopy::commit() {
 
 Status copyCapture(FileSystem& files, std::string_view output, Replacements replacements,
                    std::unique_ptr<FinishingCopy>& copy, std::string_view source) {
-    // The open capture file is read under its temporary name; a message
-    // names the capture file the user knows.
-    const std::string shown(isTemporaryVersionOf(source, kCaptureFile) ? kCaptureFile : source);
-    const auto named = [&shown](const Status& failure) {
-        return Status::failure(failure.errorNumber(), failure.action(), shown, failure.reason());
+    // The capture file still being written is read where it lies (beside
+    // its place, or beside the file a link leads to); a message names the
+    // capture file the user knows.
+    const auto named = [](const Status& failure) {
+        return Status::failure(failure.errorNumber(), failure.action(), kCaptureFile, failure.reason());
     };
     FileHandle file;
     if (const Status opened = openFile(files, source, file); !opened.ok() && opened.errorNumber() != ENOENT) {

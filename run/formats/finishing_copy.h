@@ -54,8 +54,10 @@ private:
 };
 
 // Copies the capture file to the output, replacing a file of that name, as
-// a FinishingCopy of its bytes. A source that cannot be opened for a reason
-// other than being missing is a failure; a read that fails ends the source.
+// a FinishingCopy of its bytes. `source` is where the capture file's bytes
+// are (its version being written while it is still open); a failure names
+// the capture file. A source that cannot be opened for a reason other than
+// being missing, or a read that fails, is a failure and makes no output.
 Status finishCapture(FileSystem& files, std::string_view output, Replacements replacements,
                      std::string_view source = kCaptureFile);
 // The same copy, fed with the whole capture file but not yet finished; the
