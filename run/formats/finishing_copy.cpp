@@ -157,9 +157,11 @@ FollowedCapture::FollowedCapture(Channel& channel, std::string_view output,
     : channel_(channel),
       copy_(std::make_unique<FinishingCopy>(channel.files(), output, replacements)) {
     // A capture file left by an earlier capture is not read again; one that
-    // cannot be removed is harmless, as this output never reads it.
-    (void)eraseFile(channel_.files(), kCaptureFile);
+    // cannot be removed is harmless, as this output never reads it. Any
+    // capture still open is ended first, so that it does not take the
+    // name again.
     channel_.openCaptureFile("");
+    (void)eraseFile(channel_.files(), kCaptureFile);
     channel_.followCapture([copy = copy_.get()](std::string_view bytes) { copy->add(bytes); });
     channel_.setCapture(true);
 }
