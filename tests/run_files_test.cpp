@@ -10,11 +10,12 @@
 #include <set>
 #include <string>
 
+#include "platform/files.h"
 #include "run/norvel.h"
 #include "run/run_files.h"
 #include "support/console_capture.h"
 #include "support/fixed_date.h"
-#include "support/recording_files.h"
+#include "support/faulty_files.h"
 #include "support/recording_reporter.h"
 #include "support/temp_folder.h"
 
@@ -23,18 +24,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names a whole run in the folder writes.
+// The file a name made by the run stands for: a temporary version
+// ("NAME.new-" and eight letters or digits) stands for the file it replaces.
+std::string finalName(const std::string& made) {
+    std::string file = fs::path(made).filename().string();
+    const std::size_t marker = file.rfind(kTemporaryMarker);
+    if (marker != std::string::npos && isTemporaryVersionOf(file, file.substr(0, marker))) file.erase(marker);
+    return file;
+}
+
+// The names a whole run in the folder writes: every name it creates or
+// renames to.
 std::set<std::string> writtenByARun(const fs::path& folder) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
     testing::CapturedConsole screen;
     testing::RecordingReporter errors;
-    testing::RecordingFiles files;
+    testing::FaultyFiles files;  // failing nothing, counting every call by file
     const ExitStatus status = runProcess(screen.console(), errors, files, testing::fixedDate, norvel);
     fs::current_path(previous);
     EXPECT_EQ(status, ExitStatus::Completed);
     EXPECT_TRUE(errors.errors.empty());
-    return files.written();
+    std::set<std::string> written;
+    for (const FileCall call : {FileCall::Create, FileCall::Rename}) {
+        for (const auto& [name, calls] : files.callsByFile(call)) written.insert(finalName(name));
+    }
+    return written;
 }
 
 TEST(RunFiles, AWholeRunWritesExactlyTheListedFiles) {
