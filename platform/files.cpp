@@ -7,7 +7,8 @@
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
-#include <sys/stat.h>
+
+#include "platform/text.h"
 
 namespace norvel {
 
@@ -112,6 +113,11 @@ void adviseLargePages(std::string& buffer) {
 
 std::string readFailureText(const Status& read) {
     return read.errorNumber() == ENOENT ? std::string("no such file") : read.reason();
+}
+
+std::string unreadFileText(std::string_view kind, std::string_view name, const Status& read) {
+    if (read.action() == "read") return read.toString();
+    return "cannot open " + std::string(kind) + " " + inQuotes(name) + ": " + readFailureText(read);
 }
 
 Status readWholeFile(FileSystem& files, std::string_view name, std::string& contents) {

@@ -42,6 +42,10 @@ Status readWholeFile(FileSystem& files, std::string_view name, std::string& cont
 // Why a file could not be read, for a message: "no such file" when it is
 // missing, otherwise the system's reason.
 std::string readFailureText(const Status& read);
+// The message for a file that readWholeFile could not read: a read that
+// failed once the file was open is "cannot read \"NAME\": ..."; any other
+// failure is "cannot open KIND \"NAME\": " and readFailureText.
+std::string unreadFileText(std::string_view kind, std::string_view name, const Status& read);
 
 // Asks for large memory pages under a buffer of many megabytes that is about
 // to be filled (a table's records): far fewer page faults, and no more

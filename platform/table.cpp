@@ -75,10 +75,7 @@ Status Table::open(FileSystem& files, std::string_view fileName, std::shared_ptr
     if (info.kind == FileKind::Regular) before = info.identity;
     std::string bytes;
     if (const Status read = readWholeFile(files, name, bytes); !read.ok()) {
-        // A read that failed after the file opened: the file is there, its
-        // bytes could not be had.
-        if (read.action() == "read") return Status::problem(ErrorCode::CannotOpenTable, read.toString());
-        return cannotOpen(readFailureText(read));
+        return Status::problem(ErrorCode::CannotOpenTable, unreadFileText("table", name, read));
     }
     dbf::Layout layout;
     if (const Status read = dbf::readLayout(bytes, layout); !read.ok()) {

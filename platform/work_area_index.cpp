@@ -66,11 +66,7 @@ std::shared_ptr<TableIndex> WorkArea::loadIndex(std::string_view name) {
     const std::string file = withExtension(name, ".idx");
     std::string bytes;
     if (const Status read = readWholeFile(files(), file, bytes); !read.ok()) {
-        reportFatal(ErrorCode::CannotOpenTable,
-                    read.action() == "read"
-                        ? read.toString()
-                        : "cannot open index " + inQuotes(file) + ": " + readFailureText(read),
-                    file);
+        reportFatal(ErrorCode::CannotOpenTable, unreadFileText("index", file, read), file);
     }
     IndexFile reading;
     if (const Status read = readIndexFile(bytes, reading); !read.ok()) {
