@@ -1,13 +1,18 @@
 // The file calls of the operating system, on POSIX file descriptors.
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <string>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace norvel {
 
@@ -42,7 +47,8 @@ std::string_view kindText(FileKind kind) {
         case FileKind::Regular: return "a regular file";
         case FileKind::Folder: return "a folder";
         case FileKind::Pipe: return "a named pipe";
-        case FileKind::Device: return "a device";
+        case FileKind::CharacterDevice: return "a character device";
+        case FileKind::BlockDevice: return "a block device";
         case FileKind::Socket: return "a socket";
         case FileKind::Other: break;
     }
@@ -55,7 +61,8 @@ FileKind kindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::Regular;
     if (S_ISDIR(mode)) return FileKind::Folder;
     if (S_ISFIFO(mode)) return FileKind::Pipe;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+    if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+    if (S_ISBLK(mode)) return FileKind::BlockDevice;
     if (S_ISSOCK(mode)) return FileKind::Socket;
     return FileKind::Other;
 }
@@ -68,6 +75,125 @@ FileIdentity identityOf(const struct stat& info) {
                         static_cast<std::int64_t>(info.st_mtim.tv_nsec),
                         static_cast<std::int64_t>(info.st_ctim.tv_sec),
                         static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+}
+
+// Whether the process may replace other users' files in a shared folder
+// (CAP_FOWNER), as an administrator may.
+bool overridesFileOwners() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// The system's rule for folders that several users share (sticky and
+// writable by all, such as /tmp): a link there is followed only when its
+// owner is the one who follows it or the folder's owner, so that nobody can
+// lead another user's program to a file of that user's.
+bool mayFollow(const struct stat& link, const struct stat& folder) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// Where a path leads, every link on the way followed one by one as the
+// system follows them when it opens the path, each under mayFollow(). The
+// result is absolute and holds no link. A last part that is not there still
+// gives where it would be (`target`), with ENOENT; a link refused gives
+// EACCES and names it.
+Status followLinks(const std::string& name, std::string& target) {
+    target.clear();
+    std::string current;
+    if (name.empty() || name[0] != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        if (here == nullptr) return Status::failure(errno, "look at", name);
+        current = here;
+        std::free(here);
+        if (current == "/") current.clear();
+    }
+    std::vector<std::string> parts;  // what is left to walk, the next part last
+    const auto pushPath = [&parts](const std::string& path) {
+        std::vector<std::string> split;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            if (end > start) split.emplace_back(path, start, end - start);
+            start = end + 1;
+        }
+        parts.insert(parts.end(), split.rbegin(), split.rend());
+    };
+    pushPath(name);
+    int linksFollowed = 0;
+    constexpr int kMostLinks = 40;  // as the system allows
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            current = parentOf(current.empty() ? "/" : current);
+            if (current == "/") current.clear();
+            continue;
+        }
+        const std::string next = current + "/" + part;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0) {
+            const int reason = errno;
+            if (reason == ENOENT && parts.empty()) target = next;
+            return Status::failure(reason, "look at", name);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++linksFollowed > kMostLinks) return Status::failure(ELOOP, "look at", name);
+            struct stat folder {};
+            const std::string folderPath = current.empty() ? "/" : current;
+            if (::stat(folderPath.c_str(), &folder) != 0) return Status::failure(errno, "look at", name);
+            if (!mayFollow(info, folder)) {
+                return Status::failure(EACCES, "look at", name,
+                                       "the symbolic link \"" + next +
+                                           "\" lies in a folder shared by several users and belongs to "
+                                           "another user, so it is not followed");
+            }
+            std::string leadsTo(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+            const ssize_t length = ::readlink(next.c_str(), leadsTo.data(), leadsTo.size());
+            if (length < 0) return Status::failure(errno, "look at", name);
+            leadsTo.resize(static_cast<std::size_t>(length));
+            if (!leadsTo.empty() && leadsTo[0] == '/') current.clear();
+            pushPath(leadsTo);
+            continue;
+        }
+        if (!parts.empty() && !S_ISDIR(info.st_mode)) return Status::failure(ENOTDIR, "look at", name);
+        current = next;
+    }
+    target = current.empty() ? "/" : current;
+    return {};
+}
+
+// Whether a new version of the file may take its place by a rename, and if
+// not, why in words (empty when the system's "permission denied" says it).
+bool mayReplace(const std::string& file, const struct stat& info, std::string_view& why) {
+    why = {};
+    if ((info.st_mode & 0222) == 0) {
+        why = "the file is marked read-only";
+        return false;
+    }
+    if (::access(file.c_str(), W_OK) != 0) return false;
+    const std::string folderPath = file.find('/') == std::string::npos ? "." : parentOf(file);
+    struct stat folder {};
+    if (::stat(folderPath.c_str(), &folder) != 0 || ::access(folderPath.c_str(), W_OK | X_OK) != 0) {
+        why = "its folder may not be written";
+        return false;
+    }
+    const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+    const uid_t user = ::geteuid();
+    if (sticky && info.st_uid != user && folder.st_uid != user && !overridesFileOwners()) {
+        why = "it lies in a folder shared by several users and belongs to another user; only its owner "
+              "or the folder's owner may replace it there";
+        return false;
+    }
+    return true;
 }
 
 // A folder opened for a lock or a sync.
@@ -119,18 +245,17 @@ public:
         struct stat link {};
         if (::lstat(path.c_str(), &link) != 0) return Status::failure(errno, "look at", name);
         struct stat target = link;
+        std::string file = path;
         if (S_ISLNK(link.st_mode)) {
             info.isLink = true;
-            if (::stat(path.c_str(), &target) != 0) return Status::failure(errno, "look at", name);
-            char* resolved = ::realpath(path.c_str(), nullptr);
-            if (resolved == nullptr) return Status::failure(errno, "look at", name);
-            info.linkTarget = resolved;
-            std::free(resolved);
+            if (Status followed = followLinks(path, info.linkTarget); !followed.ok()) return followed;
+            if (::stat(info.linkTarget.c_str(), &target) != 0) return Status::failure(errno, "look at", name);
+            file = info.linkTarget;
         }
         info.kind = kindOf(target.st_mode);
         info.identity = identityOf(target);
         info.permissions = static_cast<unsigned>(target.st_mode & 07777);
-        info.writable = (target.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+        info.writable = mayReplace(file, target, info.whyNotWritable);
         return {};
     }
 
@@ -155,7 +280,9 @@ public:
         const std::string path(folder);
         const int fd = openFolder(path);
         lock = FileHandle(fd, path);
-        if (fd < 0) return Status::failure(errno, "lock", folder);
+        // A folder that cannot be opened (one that may be searched but not
+        // listed) is told from a lock the file system refuses.
+        if (fd < 0) return Status::failure(errno, "open", folder);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
             const int reason = errno;

@@ -45,7 +45,7 @@ enum class FileCall { Open, Create, Write, Flush, Rename, Remove, Read, Lookup, 
 inline constexpr std::size_t kFileCallKinds = 12;
 
 // What a name in the folder is.
-enum class FileKind { Regular, Folder, Pipe, Device, Socket, Other };
+enum class FileKind { Regular, Folder, Pipe, CharacterDevice, BlockDevice, Socket, Other };
 // "a named pipe", "a folder", ... for a message.
 std::string_view kindText(FileKind kind);
 
@@ -65,18 +65,26 @@ struct FileIdentity {
 
 // A name looked at: what it is (a link is followed), whether the name itself
 // is a symbolic link, its identity and permission bits, and whether the run
-// may write it: the system allows it and the file is not marked read-only
-// (no write permission for anybody), which even an administrator's run
-// respects.
+// may write it.
 struct FileInfo {
     FileKind kind = FileKind::Other;
     bool isLink = false;
     // For a link: the path of the file it finally leads to, every link on
-    // the way followed; empty otherwise.
+    // the way followed. Set too when that file is not there but its folder
+    // is (where a new file of the name would be made); empty otherwise.
     std::string linkTarget;
     FileIdentity identity;
     unsigned permissions = 0;  // the mode's low 12 bits
+    // Whether the run may put a new version in the file's place by a
+    // rename: the system lets it write the file and its folder, the file is
+    // not marked read-only (no write permission for anybody, which even an
+    // administrator's run respects), and in a folder shared by several users
+    // (sticky) the file or the folder is the running user's, or the user
+    // has the privilege that overrides that.
     bool writable = false;
+    // Why not, in words, when it is not one the system's own reason tells
+    // ("the file is marked read-only"); empty otherwise.
+    std::string_view whyNotWritable;
 };
 
 class FileSystem {
@@ -92,7 +100,12 @@ public:
     virtual Status read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) = 0;
     // What the name is; a missing name fails with ENOENT. A name that is a
     // symbolic link has isLink set even when what it leads to cannot be
-    // looked at (a link to nothing, a loop).
+    // looked at (a link to nothing, a loop). Links are followed under the
+    // rule the system keeps for folders shared by several users (sticky and
+    // writable by all): a link there is followed only when its owner is the
+    // running user or the folder's owner. Any other fails with EACCES and
+    // says which link it is; the run never goes around that rule by reading
+    // links itself.
     virtual Status lookup(std::string_view name, FileInfo& info) = 0;
     // The names in the folder, "." and ".." left out, in no set order.
     virtual Status list(std::string_view folder, std::vector<std::string>& names) = 0;

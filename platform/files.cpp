@@ -25,18 +25,36 @@ std::string randomSuffix() {
 }
 
 // The file that replacing the target replaces: the file a symbolic link
-// leads to, so that the link stays; any other name as it is. Gives the
-// permissions of an existing regular file too.
+// leads to, so that the link stays (also one not there yet, when its folder
+// is); any other name as it is. Gives the permissions of an existing
+// regular file too. Anything but a regular file is refused.
 Status replacedFile(FileSystem& files, const std::string& target, std::string& replaced,
                     std::optional<unsigned>& permissions) {
     replaced = target;
     permissions.reset();
     FileInfo info;
     const Status looked = files.lookup(target, info);
-    if (!looked.ok()) return looked.errorNumber() == ENOENT ? Status() : looked;  // a new file
+    if (!looked.ok()) {
+        if (looked.errorNumber() != ENOENT) return looked;
+        if (info.isLink && !info.linkTarget.empty()) replaced = info.linkTarget;
+        return {};  // a new file
+    }
     if (info.isLink) replaced = info.linkTarget;
-    if (info.kind == FileKind::Regular) permissions = info.permissions;
+    if (info.kind != FileKind::Regular) {
+        return Status::failure(info.kind == FileKind::Folder ? EISDIR : 0, "write", target,
+                               std::string(info.isLink ? "it leads to " : "it is ") +
+                                   std::string(kindText(info.kind)) + ", not a regular file");
+    }
+    permissions = info.permissions;
     return {};
+}
+
+// Beside the file: the same folder, the name hidden and marked.
+std::string temporaryNameFor(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return file.substr(0, nameStart) + "." + file.substr(nameStart) + std::string(kTemporaryMarker) +
+           randomSuffix();
 }
 
 }  // namespace
@@ -51,10 +69,11 @@ Status fileExists(FileSystem& files, std::string_view name, bool& exists) {
 }
 
 std::string_view whatStays(FileSystem& files, std::string_view name) {
-    bool exists = false;
-    // Unknown when it cannot be looked at: then the message says nothing of it.
-    if (!fileExists(files, name, exists).ok()) return "";
-    return exists ? "; an earlier file of that name stays as it was" : "";
+    // Unknown when it cannot be looked at: then the message says nothing of
+    // it; nor when it is no regular file, which is never replaced.
+    FileInfo info;
+    if (!files.lookup(name, info).ok() || info.kind != FileKind::Regular) return "";
+    return "; an earlier file of that name stays as it was";
 }
 
 std::optional<FileIdentity> fileIdentity(FileSystem& files, std::string_view name) {
@@ -145,14 +164,19 @@ Status replaceFile(FileSystem& files, std::string_view name, std::string_view by
     return file.commit();
 }
 
+std::string temporaryVersionTarget(std::string_view candidate) {
+    const std::size_t marker = candidate.size() >= kTemporarySuffixLength + kTemporaryMarker.size()
+                                   ? candidate.size() - kTemporarySuffixLength - kTemporaryMarker.size()
+                                   : std::string_view::npos;
+    if (marker == std::string_view::npos || marker < 2 || candidate[0] != '.') return "";
+    if (candidate.substr(marker, kTemporaryMarker.size()) != kTemporaryMarker) return "";
+    const std::string_view suffix = candidate.substr(marker + kTemporaryMarker.size());
+    if (suffix.find_first_not_of(std::string_view(kSuffixLetters)) != std::string_view::npos) return "";
+    return std::string(candidate.substr(1, marker - 1));
+}
+
 bool isTemporaryVersionOf(std::string_view candidate, std::string_view target) {
-    const std::size_t prefix = target.size() + kTemporaryMarker.size();
-    if (candidate.size() != prefix + kTemporarySuffixLength) return false;
-    if (!candidate.starts_with(target) || candidate.substr(target.size(), kTemporaryMarker.size()) != kTemporaryMarker) {
-        return false;
-    }
-    const std::string_view suffix = candidate.substr(prefix);
-    return suffix.find_first_not_of(std::string_view(kSuffixLetters)) == std::string_view::npos;
+    return !target.empty() && temporaryVersionTarget(candidate) == target;
 }
 
 ReplacingFile::ReplacingFile(FileSystem& files, std::string_view target)
@@ -162,7 +186,7 @@ ReplacingFile::ReplacingFile(FileSystem& files, std::string_view target)
         return;
     }
     for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
-        temporary_ = target_ + std::string(kTemporaryMarker) + randomSuffix();
+        temporary_ = temporaryNameFor(target_);
         status_ = files_.create(temporary_, true, file_);
         if (!status_.ok() && status_.errorNumber() != EEXIST) break;
     }
@@ -175,7 +199,7 @@ ReplacingFile::ReplacingFile(FileSystem& files, std::string_view target)
 ReplacingFile::~ReplacingFile() { discard(); }
 
 Status ReplacingFile::named(const Status& failure) const {
-    return Status::failure(failure.errorNumber(), "write", shownName_);
+    return Status::failure(failure.errorNumber(), "write", shownName_, failure.reason());
 }
 
 void ReplacingFile::write(std::string_view bytes) {

@@ -18,8 +18,9 @@ namespace norvel {
 // failure, as neither answer would be known to be true.
 Status fileExists(FileSystem& files, std::string_view name, bool& exists);
 // The end of a message on a file that could not be written: that an earlier
-// file of that name stays as it was, when there is one; otherwise (and when
-// the name cannot be looked at, which leaves it unknown) empty.
+// file of that name stays as it was, when there is one (a regular file);
+// otherwise (and when the name cannot be looked at, which leaves it
+// unknown) empty.
 std::string_view whatStays(FileSystem& files, std::string_view name);
 // For reading; a file that cannot be opened gives a handle that reads
 // nothing, and the status says why.
@@ -74,21 +75,28 @@ private:
     bool ended_ = false;
 };
 
-// The marker between a file's name and the random part of the name of its
-// temporary version: "NAME.new-" followed by kTemporarySuffixLength letters
-// or digits.
-inline constexpr std::string_view kTemporaryMarker = ".new-";
-inline constexpr std::size_t kTemporarySuffixLength = 8;
-// Whether `candidate` is the name of a temporary version of `target`.
+// The name of a temporary version of a file: ".NAME.norvel-" and ten
+// letters or digits, beside the file. Leading with a dot and carrying the
+// program's name, it is no name a person gives a copy by hand, so that the
+// run may remove what an interrupted run left without touching the user's
+// files.
+inline constexpr std::string_view kTemporaryMarker = ".norvel-";
+inline constexpr std::size_t kTemporarySuffixLength = 10;
+// Whether `candidate` is the name of a temporary version of `target` (both
+// names within one folder).
 bool isTemporaryVersionOf(std::string_view candidate, std::string_view target);
+// The name whose temporary version `candidate` is; empty when it is none.
+std::string temporaryVersionTarget(std::string_view candidate);
 
 // A new version of a file, written piece by piece under a temporary name in
 // the same folder and put in the file's place by commit(), which keeps the
 // old file's permissions. Until then the old file stays as it was; a
 // version never committed is removed. A target that is a symbolic link has
-// the file it leads to replaced, the link stays; a target that cannot be
-// looked at (not knowing whether it is a link, nor its permissions) is not
-// replaced: the version fails at once.
+// the file it leads to replaced, the link stays. Only a regular file (or a
+// name not there yet) is ever replaced: a device, a named pipe, a socket or
+// a folder, named or led to, is left as it is, not opened, and the version
+// fails at once saying what it is; so does a target that cannot be looked
+// at (not knowing whether it is a link, nor its permissions).
 class ReplacingFile {
 public:
     // What commit() waits for before the rename. A working file that the run

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 
 #include "platform/file_system.h"
@@ -59,12 +60,98 @@ void requireWritable(Run& run, std::string_view file) {
         reportFatal(run.errors, ErrorCode::CannotOpenTable, looked.toString(), std::string(file));
     }
     if (info.writable) return;
-    const std::string readOnly = (info.permissions & 0222) == 0 ? " (the file is marked read-only)" : "";
+    const std::string why = info.whyNotWritable.empty() ? "" : " (" + std::string(info.whyNotWritable) + ")";
     reportFatal(run.errors, ErrorCode::CannotWriteTable,
                 "cannot write table " + inQuotes(file) + ": " +
-                    Status::failure(EACCES, "write", file).reason() + readOnly +
+                    Status::failure(EACCES, "write", file).reason() + why +
                     "; the run changes this table in place, so it ends before any input is changed",
                 std::string(file));
+}
+
+// Where a name's file lies: its folder (by identity) and its name there; a
+// symbolic link is followed.
+struct Landing {
+    std::string_view name;
+    bool written = false;
+    bool isLink = false;
+    std::string linkTarget;
+    std::uint64_t folderDevice = 0;
+    std::uint64_t folderInode = 0;
+    std::string fileName;
+
+    bool sameFile(const Landing& other) const {
+        return folderDevice == other.folderDevice && folderInode == other.folderInode &&
+               fileName == other.fileName;
+    }
+};
+
+// Unknown (nullopt) when the name or its folder cannot be looked at, or a
+// link leads nowhere: then nothing can be written through it either.
+std::optional<Landing> landingOf(Run& run, std::string_view name, bool written) {
+    FileInfo info;
+    const Status looked = run.files.lookup(name, info);
+    if (!looked.ok() && !(looked.errorNumber() == ENOENT && (!info.isLink || !info.linkTarget.empty()))) {
+        return std::nullopt;
+    }
+    Landing landing;
+    landing.name = name;
+    landing.written = written;
+    landing.isLink = info.isLink;
+    landing.linkTarget = info.linkTarget;
+    landing.fileName = std::string(name);
+    std::string folder = ".";
+    if (info.isLink) {
+        const std::size_t slash = info.linkTarget.rfind('/');
+        folder = slash == 0 ? "/" : info.linkTarget.substr(0, slash);
+        landing.fileName = info.linkTarget.substr(slash + 1);
+    }
+    FileInfo folderInfo;
+    if (!run.files.lookup(folder, folderInfo).ok()) return std::nullopt;
+    landing.folderDevice = folderInfo.identity.device;
+    landing.folderInode = folderInfo.identity.inode;
+    return landing;
+}
+
+std::string sharedFileText(const Landing& link, const Landing& other) {
+    const RunFile* written = findRunFile(other.name);
+    const char* what = written && written->role == RunFileRole::ChangedInput ? "which the run reads and changes"
+                       : other.written                                        ? "which the run also writes"
+                                                                              : "which the run reads";
+    return "cannot write " + inQuotes(link.name) + ": it is a symbolic link to the same file as " +
+           inQuotes(other.name) + " (" + inQuotes(link.linkTarget) + "), " + what;
+}
+
+// A symbolic link among the names the run reads and writes that leads to
+// the file of another of them would have the run write over its own input,
+// or write one output over another: the run ends before any input is
+// changed. (A hard link needs nothing: a new version is renamed into the
+// name's place, which leaves the other name's file as it was.)
+void requireSeparateFiles(Run& run) {
+    std::vector<Landing> landings;
+    for (const std::string_view read : {kGeocoderFile, kDisplayTable}) {
+        if (auto landing = landingOf(run, read, false)) landings.push_back(std::move(*landing));
+    }
+    for (const RunFile& file : runFiles()) {
+        if (auto landing = landingOf(run, file.name, true)) landings.push_back(std::move(*landing));
+    }
+    for (std::size_t i = 0; i < landings.size(); ++i) {
+        for (std::size_t j = i + 1; j < landings.size(); ++j) {
+            const Landing& a = landings[i];
+            const Landing& b = landings[j];
+            if (!(a.isLink || b.isLink) || !a.sameFile(b)) continue;
+            // Told from the side of the name written through a link.
+            const bool fromA = a.isLink && (a.written || !b.isLink);
+            const Landing& link = fromA ? a : b;
+            const Landing& other = fromA ? b : a;
+            const std::string text =
+                link.written ? sharedFileText(link, other)
+                             : "cannot write " + inQuotes(other.name) + ": " + inQuotes(link.name) +
+                                   ", which the run reads, is a symbolic link to it (" +
+                                   inQuotes(link.linkTarget) + ")";
+            reportFatal(run.errors, ErrorCode::CannotWriteOutput,
+                        text + "; the run ends before any input is changed", std::string(link.name));
+        }
+    }
 }
 
 struct TableShape {
@@ -161,6 +248,7 @@ void checkInputTables(Run& run) {
         requireMatrixFile(run, matrixName);
         matrix = checkTable(run, kMatrixArea, baseNameOf(kMatrixTable), {});
     }
+    requireSeparateFiles(run);
     for (const RunFile& file : runFiles()) {
         if (file.role != RunFileRole::ChangedInput) continue;
         if (file.name == kMatrixTable && !matrix) continue;

@@ -1,5 +1,8 @@
 #include "run/leftovers.h"
 
+#include <cerrno>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,26 +14,51 @@ namespace norvel {
 
 namespace {
 
-bool isLeftover(std::string_view name) {
+// The folder and the name of a path, as the temporary versions of the file
+// lie beside it: "out/a.txt" gives "out" and "a.txt".
+std::pair<std::string, std::string> folderAndName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The names whose temporary versions are swept, by folder: every name the
+// run writes in the working folder, and for a name that is a symbolic link
+// the file it leads to, in the folder that file lies in (its temporary
+// versions are made beside it). A link that is not followed (in a shared
+// folder, another user's) adds nothing.
+std::map<std::string, std::set<std::string>> replacedNamesByFolder(Run& run) {
+    std::map<std::string, std::set<std::string>> names;
     for (const RunFile& written : runFiles()) {
-        if (isTemporaryVersionOf(name, written.name)) return true;
+        names["."].insert(std::string(written.name));
+        FileInfo info;
+        const Status looked = run.files.lookup(written.name, info);
+        if (!info.isLink || info.linkTarget.empty()) continue;
+        if (!looked.ok() && looked.errorNumber() != ENOENT) continue;
+        auto [folder, name] = folderAndName(info.linkTarget);
+        names[folder].insert(std::move(name));
     }
-    return false;
+    return names;
+}
+
+// A folder that cannot be listed, or a name that cannot be looked at, leaves
+// its leftovers for a later run: they hide nothing the run reads.
+void sweep(Run& run, const std::string& folder, const std::set<std::string>& replaced) {
+    std::vector<std::string> names;
+    if (!run.files.list(folder, names).ok()) return;
+    for (const std::string& name : names) {
+        if (!replaced.contains(temporaryVersionTarget(name))) continue;
+        const std::string path = folder == "." ? name : folder + "/" + name;
+        FileInfo info;
+        if (!run.files.lookup(path, info).ok() || info.isLink || info.kind != FileKind::Regular) continue;
+        (void)eraseFile(run.files, path);
+    }
 }
 
 }  // namespace
 
-// A folder that cannot be listed, or a name that cannot be looked at, leaves
-// its leftovers for a later run: they hide nothing the run reads.
 void removeLeftoverTemporaryFiles(Run& run) {
-    std::vector<std::string> names;
-    if (!run.files.list(".", names).ok()) return;
-    for (const std::string& name : names) {
-        if (!isLeftover(name)) continue;
-        FileInfo info;
-        if (!run.files.lookup(name, info).ok() || info.isLink || info.kind != FileKind::Regular) continue;
-        (void)eraseFile(run.files, name);
-    }
+    for (const auto& [folder, replaced] : replacedNamesByFolder(run)) sweep(run, folder, replaced);
 }
 
 }  // namespace norvel

@@ -57,10 +57,9 @@ std::string wholeTableProblem(const fs::path& file) {
 // The name a user knows for a file: a temporary version is named after the
 // file it was to replace.
 std::string shownName(const std::string& subject) {
-    std::string name = fs::path(subject).filename().string();
-    const std::size_t marker = name.rfind(kTemporaryMarker);
-    if (marker != std::string::npos) name.erase(marker);
-    return name;
+    const std::string name = fs::path(subject).filename().string();
+    const std::string replaced = temporaryVersionTarget(name);
+    return replaced.empty() ? name : replaced;
 }
 
 struct RunResult {

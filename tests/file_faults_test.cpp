@@ -85,24 +85,27 @@ TEST(TableOpenFaults, ASymbolicLinkLoopSaysSo) {
 }
 
 // Only temporary versions of the run's own files, in the working folder,
-// by their exact pattern.
+// by their exact form: a user's copy named by hand stays, whatever its name.
 TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
     TempFolder folder;
-    const char* removed[] = {"words.dbf.new-abcd1234", "lines.dbf.new-zzzzzzzz", "temp.txt.new-0a1b2c3d",
-                             "country.idx.new-q9w8e7r6"};
-    const char* kept[] = {"words.dbf.new-abc1234",     // too short
-                          "words.dbf.new-abcd12345",   // too long
-                          "words.dbf.new-ABCD1234",    // not the run's letters
-                          "words.dbf.old-abcd1234",    // another marker
-                          "mine.dbf.new-abcd1234",     // not a file the run writes
-                          "xwords.dbf.new-abcd1234",   // likewise
+    const char* removed[] = {".words.dbf.norvel-abcd123456", ".lines.dbf.norvel-zzzzzzzzzz",
+                             ".temp.txt.norvel-0a1b2c3d4e", ".country.idx.norvel-q9w8e7r6t5"};
+    const char* kept[] = {".words.dbf.norvel-abcd12345",    // too short
+                          ".words.dbf.norvel-abcd1234567",  // too long
+                          ".words.dbf.norvel-ABCD123456",   // not the run's letters
+                          "words.dbf.norvel-abcd123456",    // not hidden
+                          ".words.dbf.old-abcd123456",      // another marker
+                          ".mine.dbf.norvel-abcd123456",    // not a file the run writes
+                          ".xwords.dbf.norvel-abcd123456",  // likewise
+                          // a user's copies, named as earlier versions named their temporary files
+                          "words.dbf.new-20240315", "vq1.dbf.new-backup01", "chisq.txt.new-v2final0",
                           "words.dbf", "notes.txt"};
     for (const char* name : removed) writeBytes(name, "x");
     for (const char* name : kept) writeBytes(name, "x");
     fs::create_directory("sub");
-    writeBytes("sub/words.dbf.new-abcd1234", "x");
-    fs::create_directory("vq1.dbf.new-abcd1234");  // a folder: not the run's
-    fs::create_symlink("notes.txt", "geo.dbf.new-abcd1234");  // a link: not the run's
+    writeBytes("sub/.words.dbf.norvel-abcd123456", "x");
+    fs::create_directory(".vq1.dbf.norvel-abcd123456");  // a folder: not the run's
+    fs::create_symlink("notes.txt", ".geo.dbf.norvel-abcd123456");  // a link: not the run's
 
     testing::CapturedConsole screen;
     testing::RecordingReporter errors;
@@ -111,9 +114,9 @@ TEST(Leftovers, OnlyTheRunsOwnTemporaryFilesAreRemoved) {
 
     for (const char* name : removed) EXPECT_FALSE(fs::exists(name)) << name;
     for (const char* name : kept) EXPECT_TRUE(fs::exists(name)) << name;
-    EXPECT_TRUE(fs::is_symlink("geo.dbf.new-abcd1234"));
-    EXPECT_TRUE(fs::exists("sub/words.dbf.new-abcd1234"));
-    EXPECT_TRUE(fs::exists("vq1.dbf.new-abcd1234"));
+    EXPECT_TRUE(fs::is_symlink(".geo.dbf.norvel-abcd123456"));
+    EXPECT_TRUE(fs::exists("sub/.words.dbf.norvel-abcd123456"));
+    EXPECT_TRUE(fs::exists(".vq1.dbf.norvel-abcd123456"));
     EXPECT_TRUE(errors.errors.empty());
 }
 

@@ -25,12 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The file a name made by the run stands for: a temporary version
-// ("NAME.new-" and eight letters or digits) stands for the file it replaces.
+// (".NAME.norvel-" and ten letters or digits) stands for the file it replaces.
 std::string finalName(const std::string& made) {
-    std::string file = fs::path(made).filename().string();
-    const std::size_t marker = file.rfind(kTemporaryMarker);
-    if (marker != std::string::npos && isTemporaryVersionOf(file, file.substr(0, marker))) file.erase(marker);
-    return file;
+    const std::string file = fs::path(made).filename().string();
+    const std::string replaced = temporaryVersionTarget(file);
+    return replaced.empty() ? file : replaced;
 }
 
 // The names a whole run in the folder writes: every name it creates or
