@@ -1,8 +1,11 @@
 // Plain file calls and whole-file replacement.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "support/temp_folder.h"
@@ -140,6 +143,122 @@ TEST(ReplaceFile, UncommittedOrFailedVersionLeavesTheOldFile) {
     EXPECT_FALSE(replaceFile(systemFiles(), "d.dbf", "x"));  // cannot replace a folder
     EXPECT_TRUE(std::filesystem::is_directory("d.dbf"));
     EXPECT_EQ(filesInFolder(), 2);
+}
+
+// A name that is a link is followed link by link, each relative to the
+// folder it lies in; where it leads is a path free of links.
+TEST(LinkLookup, EachLinkIsFollowedFromItsOwnFolder) {
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    const std::string here = fs::canonical(".").string();
+    fs::create_directories("a/b");
+    fs::create_directory("c");
+    writeBytes("c/file.txt", "x");
+    fs::create_symlink("../../c", "a/b/up");  // relative to a/b
+    fs::create_symlink(here + "/a/b/up/file.txt", "chain.txt");
+    fs::create_symlink("chain.txt", "first.txt");
+    fs::create_symlink("loop2.txt", "loop1.txt");
+    fs::create_symlink("loop1.txt", "loop2.txt");
+    fs::create_symlink("c/new.txt", "fresh.txt");            // not there yet, its folder is
+    fs::create_symlink("nowhere/new.txt", "lost.txt");       // nor its folder
+    fs::create_symlink("c/file.txt/x", "through-file.txt");  // a file taken for a folder
+
+    struct Case {
+        const char* name;
+        int errorNumber;  // 0: found
+        std::string target;
+    };
+    const Case cases[] = {
+        {"first.txt", 0, here + "/c/file.txt"},
+        {"loop1.txt", ELOOP, ""},
+        {"fresh.txt", ENOENT, here + "/c/new.txt"},
+        {"lost.txt", ENOENT, ""},
+        {"through-file.txt", ENOTDIR, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileInfo info;
+        const Status looked = systemFiles().lookup(c.name, info);
+        EXPECT_EQ(looked.ok() ? 0 : looked.errorNumber(), c.errorNumber) << looked.toString();
+        EXPECT_TRUE(info.isLink);
+        EXPECT_EQ(info.linkTarget, c.target);
+        if (looked.ok()) {
+            EXPECT_EQ(info.kind, FileKind::Regular);
+        }
+    }
+}
+
+// In a folder several users share (sticky, writable by all), a link is
+// followed only when it is the follower's or the folder owner's, as the
+// system follows links there. Making another user's link needs root.
+TEST(LinkLookup, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    writeBytes("precious.txt", "mine");
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    fs::create_symlink("../precious.txt", "shared/theirs.txt");
+    ASSERT_EQ(::lchown("shared/theirs.txt", 4321, 4321), 0);
+    fs::create_symlink("../precious.txt", "shared/owners.txt");  // the folder owner's: followed
+
+    FileInfo info;
+    const Status refused = systemFiles().lookup("shared/theirs.txt", info);
+    EXPECT_EQ(refused.errorNumber(), EACCES);
+    EXPECT_NE(refused.reason().find("shared/theirs.txt\" lies in a folder shared by several users"),
+              std::string::npos)
+        << refused.reason();
+    EXPECT_TRUE(info.isLink);
+    EXPECT_TRUE(systemFiles().lookup("shared/owners.txt", info).ok());
+
+    const Status written = replaceFile(systemFiles(), "shared/theirs.txt", "overwritten");
+    EXPECT_FALSE(written.ok());
+    EXPECT_NE(written.toString().find("cannot write \"shared/theirs.txt\": the symbolic link"), std::string::npos)
+        << written.toString();
+    EXPECT_EQ(readBytes("precious.txt"), "mine");
+    EXPECT_TRUE(fs::is_symlink("shared/theirs.txt"));
+}
+
+// A link to a file not there yet, in a folder that is, has the file made
+// there; the link stays a link.
+TEST(ReplaceFile, ALinkToAFileNotThereYetHasItMadeThere) {
+    TempFolder folder;
+    std::filesystem::create_directory("elsewhere");
+    std::filesystem::create_symlink("elsewhere/out.txt", "out.txt");
+    ASSERT_TRUE(replaceFile(systemFiles(), "out.txt", "made"));
+    EXPECT_TRUE(std::filesystem::is_symlink("out.txt"));
+    EXPECT_EQ(readBytes("elsewhere/out.txt"), "made");
+    EXPECT_EQ(filesInFolder(), 2);
+}
+
+// Only a regular file is replaced: a named pipe, or a folder, whether named
+// or led to by a link, stays what it was, and the failure says what it is.
+TEST(ReplaceFile, AnythingButARegularFileStaysAsItIs) {
+    TempFolder folder;
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+    fs::create_directory("folder");
+    fs::create_symlink("pipe", "to-pipe.txt");
+    fs::create_symlink("folder", "to-folder.txt");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pipe", "cannot write \"pipe\": it is a named pipe, not a regular file"},
+        {"to-pipe.txt", "cannot write \"to-pipe.txt\": it leads to a named pipe, not a regular file"},
+        {"to-folder.txt", "cannot write \"to-folder.txt\": it leads to a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(replaceFile(systemFiles(), c.name, "x").toString(), c.message);
+        EXPECT_EQ(whatStays(systemFiles(), c.name), "");  // no earlier file to keep
+    }
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+    EXPECT_TRUE(fs::is_directory("folder"));
+    EXPECT_TRUE(fs::is_empty("folder"));
+    EXPECT_TRUE(fs::is_symlink("to-pipe.txt"));
+    EXPECT_EQ(filesInFolder(), 4);
 }
 
 }  // namespace
