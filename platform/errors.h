@@ -21,6 +21,7 @@ enum class ErrorCode {
     NothingToRead = 11,    // an input that gives the run nothing (or too little) to work on
     CannotReadFile = 12,     // a text file that cannot be opened to be read
     FolderInUse = 13,        // another run holds the working folder
+    CannotLockFolder = 14,   // the working folder cannot be opened or locked
 };
 
 // Whether the run can do its job after the error. Where going on leaves a

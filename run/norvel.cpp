@@ -1,10 +1,17 @@
 #include "run/norvel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 #include <exception>
-#include <functional>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rename_noting_files.h"
+#include "platform/text.h"
 
 #include "run/chisquare_report.h"
 #include "run/city_import.h"
@@ -24,76 +31,122 @@
 
 namespace norvel {
 
+namespace {
+
+// Notes the step, for a message on a fault that names no file (memory that
+// runs out), and takes it.
+void step(Run& run, std::string_view doing, void (*action)(Run&)) {
+    run.doing = doing;
+    action(run);
+}
+
+}  // namespace
+
 void norvel(Run& run) {
-    removeLeftoverTemporaryFiles(run);  // what an interrupted run left
-    checkInputTables(run);            //    every input table checked before any change
-    normaliseGeocoderOutput(run);     //  1 geo.txt -> geo2.txt
-    prepareCooccurrenceMatrix(run);   //  2 co-occurrence flag, diagonal, coocc.txt
-    prepareSiblingTables(run);        //  3 word, country and display tables; word counts
-    createPlaceTable(run);            //  4 structure table and geo.dbf
-    showHelpText(run);                //  5
-    importPlaces(run);                //  6 geo2.txt -> one matched place per word
+    step(run, "removing what an interrupted run left", removeLeftoverTemporaryFiles);
+    step(run, "checking the input tables", checkInputTables);  // before any change
+    step(run, "step 1, geo.txt -> geo2.txt", normaliseGeocoderOutput);
+    step(run, "step 2, the co-occurrence matrix and coocc.txt", prepareCooccurrenceMatrix);
+    step(run, "step 3, the word, country and display tables; word counts", prepareSiblingTables);
+    step(run, "step 4, the structure table and geo.dbf", createPlaceTable);
+    step(run, "step 5, the help text", showHelpText);
+    step(run, "step 6, geo2.txt -> one matched place per word", importPlaces);
     if (run.vars.vcoocc) {
-        writeCitiesOverlay(run);      //  7 cities.kml; word counts into count
-        writeCities2Overlay(run);     //  8 cities2.kml
-        writeNetworkOverlay(run);     //  9 network.kml
+        step(run, "step 7, cities.kml; word counts into count", writeCitiesOverlay);
+        step(run, "step 8, cities2.kml", writeCities2Overlay);
+        step(run, "step 9, network.kml", writeNetworkOverlay);
     }
-    writeWaypointRows(run);           // 10 waypoint rows; country from the word
+    step(run, "step 10, the waypoint rows", writeWaypointRows);
     if (run.vars.vcoocc) {
-        writeTrackRows(run);          // 11 track rows and nonconn.txt
+        step(run, "step 11, the track rows and nonconn.txt", writeTrackRows);
     }
-    finishGpsInput(run);              // 12 inp_gps.txt
-    writePajekNetwork(run);           // 13 cities.paj
-    writeVosviewerNetwork(run);       // 14 vosview.net
-    writePlaceExport(run);            // 15 rao.txt
-    resetBetweenHalves(run);          // 16
-    normaliseGpsInput(run);           // 17 inp_gps.txt -> inp2.txt
-    importGpsRows(run);               // 18 lines.dbf
-    createCityTable(run);             // 19 ucities.dbf
-    parseWaypointRows(run);           // 20 one city record per waypoint row
-    copyPlaceCountries(run);          // 21 country by record number
-    mergeCities(run);                 // 22 one record per city and country
-    rankCities(run);                  // 23 width and percrank
-    writePercentileMap(run);          // 24 ucities.txt
-    computeI3Sums(run);               // 25 observed, expected, percent, residual
-    computeR6Sums(run);               // 26 observed6, expected6
-    writeChiSquareReport(run);        // 27 inp_chsq.txt, chisq.txt
-    runI3Test(run);                   // 28 zscore
-    writeI3Map(run);                  // 29 ztest.txt, stata.txt
-    runRi3rTest(run);                 // 30 zaverage
-    writeRi3rMap(run);                // 31 ri3r.txt
-    runI3PerPublicationTest(run);     // 32 zperc
-    writeI3PerPublicationMap(run);    // 33 zperc.txt
-    runR6Test(run);                   // 34 zscore6
-    writeR6Map(run);                  // 35 ztest6.txt
-    runR6PerNTest(run);               // 36 zaverage6
-    writeR6PerNMap(run);              // 37 rr6r.txt
-    endRun(run);                      // 38
+    step(run, "step 12, inp_gps.txt", finishGpsInput);
+    step(run, "step 13, cities.paj", writePajekNetwork);
+    step(run, "step 14, vosview.net", writeVosviewerNetwork);
+    step(run, "step 15, rao.txt", writePlaceExport);
+    step(run, "step 16, the reset between the halves", resetBetweenHalves);
+    step(run, "step 17, inp_gps.txt -> inp2.txt", normaliseGpsInput);
+    step(run, "step 18, lines.dbf", importGpsRows);
+    step(run, "step 19, ucities.dbf", createCityTable);
+    step(run, "step 20, one city record per waypoint row", parseWaypointRows);
+    step(run, "step 21, the countries by record number", copyPlaceCountries);
+    step(run, "step 22, one record per city and country", mergeCities);
+    step(run, "step 23, width and percrank", rankCities);
+    step(run, "step 24, ucities.txt", writePercentileMap);
+    step(run, "step 25, observed, expected, percent and residual", computeI3Sums);
+    step(run, "step 26, observed6 and expected6", computeR6Sums);
+    step(run, "step 27, inp_chsq.txt and chisq.txt", writeChiSquareReport);
+    step(run, "step 28, zscore", runI3Test);
+    step(run, "step 29, ztest.txt and stata.txt", writeI3Map);
+    step(run, "step 30, zaverage", runRi3rTest);
+    step(run, "step 31, ri3r.txt", writeRi3rMap);
+    step(run, "step 32, zperc", runI3PerPublicationTest);
+    step(run, "step 33, zperc.txt", writeI3PerPublicationMap);
+    step(run, "step 34, zscore6", runR6Test);
+    step(run, "step 35, ztest6.txt", writeR6Map);
+    step(run, "step 36, zaverage6", runR6PerNTest);
+    step(run, "step 37, rr6r.txt", writeR6PerNMap);
+    step(run, "step 38, the end of the run", endRun);
 }
 
 namespace {
 
 constexpr std::string_view kWorkingFolder = ".";
 
-// A file system that keeps no locks (a network folder may refuse a lock on
-// a folder) still lets the run work: it goes on unlocked, as it did before
-// runs held their folders, rather than fail every run there.
-void lockWorkingFolder(Run& run, FileHandle& lock) {
-    const Status locked = run.files.lockFolder(kWorkingFolder, lock);
-    if (locked.ok() || locked.errorNumber() != EWOULDBLOCK) return;
-    reportFatal(run.errors, ErrorCode::FolderInUse,
-                "another run is working in this folder; this run changes nothing", "working folder");
+// The working folder by its absolute path, for messages; "." when the
+// system cannot tell it.
+std::string workingFolderPath() {
+    std::error_code unknown;
+    std::string path = std::filesystem::current_path(unknown).string();
+    return unknown || path.empty() ? std::string(kWorkingFolder) : path;
 }
 
-// A file system that cannot sync a folder (EINVAL, ENOTSUP) keeps its names
-// by other means; any other failure may lose them.
-void syncWorkingFolder(Run& run) {
-    const Status synced = run.files.syncFolder(kWorkingFolder);
-    if (synced.ok() || synced.errorNumber() == EINVAL || synced.errorNumber() == ENOTSUP) return;
-    run.errors.report({ErrorCode::CannotWriteOutput,
-                       "cannot sync the working folder: " + synced.reason() +
-                           "; the names of the files written may not survive a power cut",
-                       Severity::Recoverable, "working folder"});
+// A lock the file system does not keep (a network folder may refuse a lock
+// on a folder) still lets the run work: it goes on unlocked, as it did
+// before runs held their folders, rather than fail every run there. A
+// folder that cannot be opened for its lock (one that may be written but
+// not listed), or a lock that fails for any other reason, could let another
+// run work there unseen: the run ends before it changes anything.
+void lockWorkingFolder(Run& run, FileHandle& lock) {
+    const Status locked = run.files.lockFolder(kWorkingFolder, lock);
+    if (locked.ok()) return;
+    if (locked.action() == "lock") {
+        const int reason = locked.errorNumber();
+        if (reason == ENOLCK || reason == EOPNOTSUPP || reason == ENOTSUP) return;
+        if (reason == EWOULDBLOCK) {
+            reportFatal(run.errors, ErrorCode::FolderInUse,
+                        "another run is working in this folder; this run changes nothing", "working folder");
+        }
+    }
+    reportFatal(run.errors, ErrorCode::CannotLockFolder,
+                "cannot lock the working folder " + inQuotes(workingFolderPath()) + ": " + locked.reason() +
+                    "; this run changes nothing",
+                "working folder");
+}
+
+// Each folder a file was renamed into is synced once, so that the names
+// keep through a power cut; a run that renamed nothing syncs nothing. The
+// working folder may come as "." or by its absolute path (a link's target
+// beside it). A file system that cannot sync a folder (EINVAL, ENOTSUP)
+// keeps its names by other means; any other failure may lose them.
+void syncRenamedFolders(Run& run, const std::vector<std::string>& renamedInto) {
+    if (renamedInto.empty()) return;
+    const std::string working = workingFolderPath();
+    std::vector<std::string> synced;
+    for (const std::string& renamed : renamedInto) {
+        const std::string folder = renamed == working ? std::string(kWorkingFolder) : renamed;
+        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+        synced.push_back(folder);
+        const Status result = run.files.syncFolder(folder);
+        if (result.ok() || result.errorNumber() == EINVAL || result.errorNumber() == ENOTSUP) continue;
+        const bool isWorking = folder == kWorkingFolder;
+        run.errors.report({ErrorCode::CannotWriteOutput,
+                           (isWorking ? std::string("cannot sync the working folder: ")
+                                      : "cannot sync the folder " + inQuotes(folder) + ": ") +
+                               result.reason() + "; the names of the files written " +
+                               (isWorking ? "" : "there ") + "may not survive a power cut",
+                           Severity::Recoverable, isWorking ? std::string("working folder") : folder});
+    }
 }
 
 }  // namespace
@@ -108,23 +161,39 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files
         // run's context goes first); the system gives it back when the
         // process ends, however it ends.
         FileHandle folderLock;
-        Run run(console, errors, files, std::move(clock));
+        // Every call of the run passes through, and the folders it renamed
+        // files into are the ones synced at the end.
+        RenameNotingFiles noted(files);
+        Run run(console, errors, noted, std::move(clock));
         run.heldOutputs.setHolding(true);
         // A step ended by a reported error, or by a fault that is not one (of
-        // the program itself or of the machine: memory), ends the run.
-        const auto step = [&](const std::function<void()>& action, const char* whatEnds) {
+        // the program itself or of the machine: memory), ends the run. Memory
+        // that runs out names no file: the step under way says where.
+        const auto guarded = [&](std::string_view doing, auto&& action, const char* whatEnds) {
+            run.doing = doing;
             try {
                 action();
             } catch (const RunEnded&) {
                 status = ExitStatus::Ended;
-            } catch (const std::exception& failure) {
+            } catch (const std::bad_alloc&) {
                 console.flush();  // what was printed comes first in a shared stream
+                if (run.doing.empty()) {
+                    std::fprintf(stderr, "norvel: %s: out of memory\n", whatEnds);
+                } else {
+                    std::fprintf(stderr, "norvel: %s: out of memory (%.*s)\n", whatEnds,
+                                 static_cast<int>(run.doing.size()), run.doing.data());
+                }
+                status = ExitStatus::Ended;
+            } catch (const std::exception& failure) {
+                console.flush();
                 std::fprintf(stderr, "norvel: %s: %s\n", whatEnds, failure.what());
                 status = ExitStatus::Ended;
             }
         };
-        step([&] { lockWorkingFolder(run, folderLock); }, "the run ends");
-        if (status != ExitStatus::Ended) step([&] { body(run); }, "the run ends");
+        const char* const ends = "the run ends";
+        guarded("locking the working folder", [&] { lockWorkingFolder(run, folderLock); }, ends);
+        // The body names its steps as it takes them.
+        if (status != ExitStatus::Ended) guarded("", [&] { body(run); }, ends);
         // Whatever ended the run, every table it created reaches the disk
         // before the process ends; an input changed in place stays as last
         // written, never with a step half done. A failure here can only be
@@ -133,12 +202,12 @@ ExitStatus runProcess(Console& console, ErrorReporter& errors, FileSystem& files
         if (status == ExitStatus::Ended) {
             // A capture cut short is no file of the run: the earlier one stays.
             run.channel.dropCaptureFile();
-            step([&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
+            guarded("putting back the inputs", [&] { run.engine.dropChangesToEarlierFiles(); }, unwritten);
         }
-        step([&] { putHeldOutputsInPlace(run); }, unwritten);  // outputs made before any error are whole
-        step([&] { run.clearAll(); }, unwritten);
-        // The renamed files keep their names through a power cut.
-        step([&] { syncWorkingFolder(run); }, unwritten);
+        // Outputs made before any error are whole.
+        guarded("putting the held outputs in place", [&] { putHeldOutputsInPlace(run); }, unwritten);
+        guarded("closing the tables", [&] { run.clearAll(); }, unwritten);
+        guarded("syncing the folders", [&] { syncRenamedFolders(run, noted.renamedInto()); }, unwritten);
     }
     errors.finish();
     console.finish();

@@ -2,6 +2,8 @@
 // that carry results from one phase to another.
 #pragma once
 
+#include <string_view>
+
 #include "platform/channel.h"
 #include "platform/console.h"
 #include "platform/engine.h"
@@ -42,6 +44,9 @@ struct Run {
     RunVariables vars;
     LinkedPairs linkedPairs;  // the pair passes' shared finding
     HeldOutputs heldOutputs;  // outputs waiting for the end of the run
+    // The step under way, named for a message on a fault that names no file
+    // (memory that runs out); empty when unknown.
+    std::string_view doing;
 
     // Closes every table, releases every run-wide variable and ends capture.
     void clearAll();

@@ -1,6 +1,7 @@
 // One run at a time in a working folder: a run holds the folder for its
-// whole length, and a second one started meanwhile changes nothing. After
-// the last rename the folder itself is synced.
+// whole length, and a second one started meanwhile changes nothing; a
+// folder that cannot be locked ends the run before any change. After the
+// last rename the folder itself is synced.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include "platform/error_report.h"
+#include "platform/files.h"
 #include "run/norvel.h"
 #include "support/console_capture.h"
 #include "support/faulty_files.h"
 #include "support/fixed_date.h"
+#include "support/other_user.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
 
@@ -93,27 +96,65 @@ TEST_F(FolderLock, TwoRunsStartedAtOnceLeaveTheFolderAsOneRunLeavesIt) {
     }
 }
 
+// A folder the user may write and search but not list (mode 333) cannot be
+// opened for its lock: the run cannot know that no other run works there,
+// so it ends before it changes anything, naming the folder and the reason,
+// and says nothing of syncing a folder it never wrote into.
+TEST_F(FolderLock, AFolderThatCannotBeOpenedForItsLockEndsTheRunBeforeAnyChange) {
+    if (!testing::canRunAsOtherUser()) GTEST_SKIP() << "needs to run the program as another user";
+    freshCopy();
+    const testing::UserIds user = testing::unprivilegedUser();
+    const fs::path errorsFile = folder_.path() / "errors.txt";
+    testing::writeBytes(errorsFile, "");
+    for (const fs::path& owned : {work_, errorsFile}) ASSERT_EQ(::chown(owned.c_str(), user.uid, user.gid), 0);
+    for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+        ASSERT_EQ(::chown(entry.path().c_str(), user.uid, user.gid), 0);
+    }
+    fs::permissions(work_, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                               fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+    const testing::FolderBytes before = folderBytes(work_);
+    const int status = testing::runProgramAs(user, NORVEL_BINARY, work_, "</dev/null >/dev/null 2>../errors.txt");
+    fs::permissions(work_, fs::perms::owner_all);
+
+    EXPECT_EQ(status, 2);
+    const std::string said = readBytes(errorsFile);
+    EXPECT_NE(said.find("cannot lock the working folder \"" + fs::canonical(work_).string() +
+                        "\": permission denied; this run changes nothing"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("sync"), std::string::npos) << said;
+    EXPECT_EQ(folderDifferences(before, folderBytes(work_)), "");
+}
+
 struct EndFault {
     FileCall call;
     int errorNumber;
-    const char* message;  // empty: nothing is said
+    ExitStatus status;
+    bool ran;             // whether the run's body ran
+    std::string message;  // empty: nothing is said
 };
 
-// A lock the file system cannot give (a network folder) leaves the run
-// unlocked and says nothing, as does a folder sync the file system does not
-// do; a folder sync that fails is reported. The run itself is done.
-TEST_F(FolderLock, ALockOrSyncTheSystemRefusesLetsTheRunComplete) {
+// Only a lock the file system does not keep (a network folder) leaves the
+// run unlocked and silent; any other failure to lock (EBADF here) could let
+// another run work in the folder unseen, so it ends the run before its body
+// starts. A folder sync the file system does not do is not reported; one
+// that fails is. The body writes one file, so that the folder is synced.
+TEST_F(FolderLock, ALockOrSyncTheSystemRefusesEndsTheRunOnlyWhenFolderLocksAreKept) {
+    fs::create_directories(work_);
+    const std::string cannotLock = "cannot lock the working folder \"" + fs::canonical(work_).string() + "\": ";
     const EndFault faults[] = {
-        {FileCall::Lock, ENOLCK, ""},
-        {FileCall::Lock, EBADF, ""},
-        {FileCall::SyncFolder, EINVAL, ""},
-        {FileCall::SyncFolder, EIO,
+        {FileCall::Lock, ENOLCK, ExitStatus::Completed, true, ""},
+        {FileCall::Lock, EOPNOTSUPP, ExitStatus::Completed, true, ""},
+        {FileCall::Lock, EBADF, ExitStatus::Ended, false,
+         cannotLock + "bad file descriptor; this run changes nothing"},
+        {FileCall::Lock, EIO, ExitStatus::Ended, false, cannotLock + "input/output error; this run changes nothing"},
+        {FileCall::SyncFolder, EINVAL, ExitStatus::Completed, true, ""},
+        {FileCall::SyncFolder, EIO, ExitStatus::CompletedWithErrors, true,
          "cannot sync the working folder: input/output error; the names of the files written may "
          "not survive a power cut"},
     };
     for (const EndFault& fault : faults) {
         SCOPED_TRACE(std::to_string(static_cast<int>(fault.call)) + " fails with " + std::to_string(fault.errorNumber));
-        fs::create_directories(work_);
         const fs::path previous = fs::current_path();
         fs::current_path(work_);
         testing::FaultyFiles files(fault.call, 1, fault.errorNumber);
@@ -123,19 +164,22 @@ TEST_F(FolderLock, ALockOrSyncTheSystemRefusesLetsTheRunComplete) {
         ExitStatus status;
         {
             ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-            status = runProcess(screen.console(), errors, files, testing::fixedDate, [&](norvel::Run&) { ran = true; });
+            status = runProcess(screen.console(), errors, files, testing::fixedDate, [&](norvel::Run& run) {
+                ran = true;
+                EXPECT_TRUE(replaceFile(run.files, "written.txt", "written\n").ok());
+            });
         }
         fs::current_path(previous);
         EXPECT_TRUE(files.failed());
-        EXPECT_TRUE(ran);
+        EXPECT_EQ(ran, fault.ran);
+        EXPECT_EQ(status, fault.status);
         const std::string said = errorStream.text();
-        if (std::string_view(fault.message).empty()) {
-            EXPECT_EQ(status, ExitStatus::Completed);
+        if (fault.message.empty()) {
             EXPECT_EQ(said, "");
         } else {
-            EXPECT_EQ(status, ExitStatus::CompletedWithErrors);
             EXPECT_NE(said.find(fault.message), std::string::npos) << said;
         }
+        fs::remove(work_ / "written.txt");
     }
 }
 
