@@ -3,6 +3,7 @@
 // by an error (2).
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,6 +23,10 @@ int main() {
     // loses what is written to it; it must not end the run before its
     // tables reach the disk.
     std::signal(SIGPIPE, SIG_IGN);
+    // A limit on the size of a file (ulimit -f) makes the write that passes
+    // it fail ("file too large"), as a full disk does, instead of killing
+    // the process: the run reports it, and every file stays whole.
+    std::signal(SIGXFSZ, SIG_IGN);
 #if defined(__GLIBC__)
     // A table's records get pages of their own, given back when the table
     // is closed: otherwise the allocator raises this bound after freeing a
@@ -34,5 +39,13 @@ int main() {
     norvel::ConsoleErrorReporter errors(console, stderr, interactive, STDIN_FILENO);
     // The one place that chooses the operating system's files: everything
     // else is handed them.
-    return static_cast<int>(norvel::runProcess(console, errors, norvel::systemFiles()));
+    try {
+        return static_cast<int>(norvel::runProcess(console, errors, norvel::systemFiles()));
+    } catch (const std::bad_alloc&) {
+        // Memory that runs out outside the run's guarded steps (while its
+        // context is made, or in the last summary) ends it with a message
+        // too, not an abort.
+        std::fputs("norvel: the run ends: out of memory\n", stderr);
+        return static_cast<int>(norvel::ExitStatus::Ended);
+    }
 }
