@@ -3,8 +3,10 @@
 // beyond a limit are counted and summed up at the end.
 #include "platform/error_report.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <termios.h>
@@ -63,22 +65,111 @@ std::string framed(const std::string& text) {
 
 std::string border() { return "+" + std::string(kBoxInside + 2, '-') + "+\n"; }
 
+// The terminal a box waits on and its modes, for the signal handlers below.
+// A handler is given no context, so this one piece of state lives here and
+// not in the run's context; it is set before the handlers are installed and
+// read only while a box waits (the program has one thread).
+struct BoxTerminal {
+    int fd = -1;
+    termios before{};     // the modes to give back
+    termios singleKey{};  // the modes the box reads keys in
+};
+BoxTerminal boxTerminal;
+
+// The signals that end the process while a box waits (Ctrl-C, Ctrl-\, a
+// kill, a hangup), and the one that stops it (Ctrl-Z).
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
+
+// Sets the default disposition of sig and lets a raised sig through: the
+// process then ends or stops by it as it would without the box.
+void actByDefault(int sig) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(sig, &byDefault, nullptr);
+    ::raise(sig);  // pending: the handler blocks it
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Async-signal-safe only. The terminal is given back before the process
+// ends by the signal, so that the shell finds it as it left it.
+extern "C" void endWithTerminalBack(int sig) {
+    ::tcsetattr(boxTerminal.fd, TCSANOW, &boxTerminal.before);
+    actByDefault(sig);
+}
+
+sigset_t handledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : kHandledSignals) sigaddset(&set, sig);
+    return set;
+}
+
+void installHandler(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // One handler at a time: another of these signals waits until it ends.
+    action.sa_mask = handledSignals();
+    ::sigaction(sig, &action, nullptr);
+}
+
+// Ctrl-Z: the terminal is given back and the process stops; once continued
+// it reads single keys again (typed-ahead keys dropped) and the box waits
+// on. The interrupted read() sees EINTR and reads again.
+extern "C" void stopWithTerminalBack(int sig) {
+    const int savedErrno = errno;
+    ::tcsetattr(boxTerminal.fd, TCSANOW, &boxTerminal.before);
+    actByDefault(sig);  // stops here until SIGCONT
+    installHandler(sig, stopWithTerminalBack);
+    ::tcsetattr(boxTerminal.fd, TCSAFLUSH, &boxTerminal.singleKey);
+    errno = savedErrno;
+}
+
 // Switches a terminal to reading single keys without echo for as long as it
-// lives, and back however the scope is left. Keys typed before the box was
-// drawn are dropped so that they cannot answer it. Other inputs are left as
-// they are.
+// lives, and back however the scope is left, also when a signal ends or
+// stops the process meanwhile. Keys typed before the box was drawn are
+// dropped so that they cannot answer it. Other inputs are left as they are.
+// Only signals with their default disposition are taken over, and only for
+// this scope: one that is ignored (SIGHUP under nohup) stays ignored.
 class SingleKeyInput {
 public:
     explicit SingleKeyInput(int fd) : fd_(fd) {
-        if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &saved_) != 0) return;
-        termios raw = saved_;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
+        termios before{};
+        if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &before) != 0) return;
+        boxTerminal.fd = fd_;
+        boxTerminal.before = before;
+        boxTerminal.singleKey = before;
+        boxTerminal.singleKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        boxTerminal.singleKey.c_cc[VMIN] = 1;
+        boxTerminal.singleKey.c_cc[VTIME] = 0;
+        // The handlers come first: a signal between the two steps then
+        // finds the terminal as it was, which the handler sets again.
+        for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+            const int sig = kHandledSignals[i];
+            ::sigaction(sig, nullptr, &previous_[i]);
+            if ((previous_[i].sa_flags & SA_SIGINFO) != 0 || previous_[i].sa_handler != SIG_DFL) {
+                continue;
+            }
+            installHandler(sig, sig == SIGTSTP ? stopWithTerminalBack : endWithTerminalBack);
+            taken_[i] = true;
+        }
+        active_ = ::tcsetattr(fd_, TCSAFLUSH, &boxTerminal.singleKey) == 0;
     }
     ~SingleKeyInput() {
-        if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+        // The box's signals wait while the modes and the dispositions go
+        // back, so that none finds one back and the other not (a Ctrl-Z
+        // in between would bring single keys back after fg).
+        const sigset_t held = handledSignals();
+        sigset_t mask;
+        ::sigprocmask(SIG_BLOCK, &held, &mask);
+        if (active_) ::tcsetattr(fd_, TCSANOW, &boxTerminal.before);
+        for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+            if (taken_[i]) ::sigaction(kHandledSignals[i], &previous_[i], nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     }
     SingleKeyInput(const SingleKeyInput&) = delete;
     SingleKeyInput& operator=(const SingleKeyInput&) = delete;
@@ -96,8 +187,9 @@ public:
 
 private:
     int fd_;
-    termios saved_{};
     bool active_ = false;
+    struct sigaction previous_[std::size(kHandledSignals)] {};
+    bool taken_[std::size(kHandledSignals)] {};
 };
 
 }  // namespace
