@@ -53,7 +53,9 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
             lines.emplace_back(word.substr(0, width));
             word.remove_prefix(width);
         }
-        if (!word.empty()) line += (line.empty() ? "" : " ") + std::string(word);
+        if (word.empty()) continue;
+        if (!line.empty()) line += ' ';
+        line.append(word);
     }
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
