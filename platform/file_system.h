@@ -111,7 +111,8 @@ public:
     virtual Status list(std::string_view folder, std::vector<std::string>& names) = 0;
     // An exclusive lock on the folder, held while `lock` is open and given
     // back by the system when the process ends, however it ends. Fails at
-    // once with EWOULDBLOCK when another holds it.
+    // once with EWOULDBLOCK when another holds it. A folder that cannot be
+    // opened fails with the action "open"; a lock refused, with "lock".
     virtual Status lockFolder(std::string_view folder, FileHandle& lock) = 0;
     // Until the folder's entries (names made, renamed or removed) are on
     // the disk.

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/text.h"
 
@@ -93,6 +95,14 @@ Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t
 }
 
 Status eraseFile(FileSystem& files, std::string_view name) { return files.remove(name); }
+
+std::string workingFolderPath(std::string_view shown) {
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return std::string(shown);
+    std::string path = here;
+    std::free(here);
+    return path;
+}
 
 Status BufferedReader::read(char* buffer, std::size_t n, std::size_t& got) {
     got = 0;

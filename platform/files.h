@@ -29,6 +29,9 @@ Status openFile(FileSystem& files, std::string_view name, FileHandle& file);
 // fewer only at the end of the file, 0 after it. A handle that could not
 // be opened reads nothing. A failed read is a failure, never an end.
 Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got);
+// The working folder by its absolute path, for messages; `shown` when the
+// system cannot tell it (a folder removed under the run).
+std::string workingFolderPath(std::string_view shown);
 // Deletes the file; a missing file is no error.
 Status eraseFile(FileSystem& files, std::string_view name);
 

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/rename_noting_files.h"
 #include "platform/text.h"
 
@@ -93,14 +93,6 @@ namespace {
 
 constexpr std::string_view kWorkingFolder = ".";
 
-// The working folder by its absolute path, for messages; "." when the
-// system cannot tell it.
-std::string workingFolderPath() {
-    std::error_code unknown;
-    std::string path = std::filesystem::current_path(unknown).string();
-    return unknown || path.empty() ? std::string(kWorkingFolder) : path;
-}
-
 // A lock the file system does not keep (a network folder may refuse a lock
 // on a folder) still lets the run work: it goes on unlocked, as it did
 // before runs held their folders, rather than fail every run there. A
@@ -119,7 +111,7 @@ void lockWorkingFolder(Run& run, FileHandle& lock) {
         }
     }
     reportFatal(run.errors, ErrorCode::CannotLockFolder,
-                "cannot lock the working folder " + inQuotes(workingFolderPath()) + ": " + locked.reason() +
+                "cannot lock the working folder " + inQuotes(workingFolderPath(kWorkingFolder)) + ": " + locked.reason() +
                     "; this run changes nothing",
                 "working folder");
 }
@@ -131,7 +123,7 @@ void lockWorkingFolder(Run& run, FileHandle& lock) {
 // keeps its names by other means; any other failure may lose them.
 void syncRenamedFolders(Run& run, const std::vector<std::string>& renamedInto) {
     if (renamedInto.empty()) return;
-    const std::string working = workingFolderPath();
+    const std::string working = workingFolderPath(kWorkingFolder);
     std::vector<std::string> synced;
     for (const std::string& renamed : renamedInto) {
         const std::string folder = renamed == working ? std::string(kWorkingFolder) : renamed;
