@@ -38,8 +38,15 @@ Status replacedFile(FileSystem& files, const std::string& target, std::string& r
     const Status looked = files.lookup(target, info);
     if (!looked.ok()) {
         if (looked.errorNumber() != ENOENT) return looked;
-        if (info.isLink && !info.linkTarget.empty()) replaced = info.linkTarget;
-        return {};  // a new file
+        if (!info.isLink) return {};  // a new file
+        // A link to a file not there yet: made where it leads. One whose
+        // folder is not there either has nowhere to lead; the link stays.
+        if (info.linkTarget.empty()) {
+            return Status::failure(ENOENT, "write", target,
+                                   "it is a symbolic link to a folder that is not there");
+        }
+        replaced = info.linkTarget;
+        return {};
     }
     if (info.isLink) replaced = info.linkTarget;
     if (info.kind != FileKind::Regular) {
