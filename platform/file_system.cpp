@@ -156,8 +156,14 @@ Status followLinks(const std::string& name, std::string& target) {
                                            "\" lies in a folder shared by several users and belongs to "
                                            "another user, so it is not followed");
             }
+            // Some file systems give no size for a link: the room grows
+            // until the whole text fits.
             std::string leadsTo(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-            const ssize_t length = ::readlink(next.c_str(), leadsTo.data(), leadsTo.size());
+            ssize_t length = 0;
+            while ((length = ::readlink(next.c_str(), leadsTo.data(), leadsTo.size())) >= 0 &&
+                   static_cast<std::size_t>(length) == leadsTo.size()) {
+                leadsTo.resize(leadsTo.size() * 2);
+            }
             if (length < 0) return Status::failure(errno, "look at", name);
             leadsTo.resize(static_cast<std::size_t>(length));
             if (!leadsTo.empty() && leadsTo[0] == '/') current.clear();
@@ -179,7 +185,10 @@ bool mayReplace(const std::string& file, const struct stat& info, std::string_vi
         why = "the file is marked read-only";
         return false;
     }
-    if (::access(file.c_str(), W_OK) != 0) return false;
+    if (::access(file.c_str(), W_OK) != 0) {
+        if (errno == EROFS) why = "the file system is mounted read-only";
+        return false;
+    }
     const std::string folderPath = file.find('/') == std::string::npos ? "." : parentOf(file);
     struct stat folder {};
     if (::stat(folderPath.c_str(), &folder) != 0 || ::access(folderPath.c_str(), W_OK | X_OK) != 0) {
@@ -204,9 +213,18 @@ public:
     // O_NONBLOCK: opening a named pipe must not wait for a writer; the
     // check after it refuses the pipe anyway. Reads of a regular file do
     // not block whatever the flag says.
+    // A name that is a link is opened where it leads, followed under the
+    // rule for shared folders as lookup() follows it.
     Status open(std::string_view name, FileHandle& file) override {
         const std::string path(name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        file = FileHandle(-1, path);
+        std::string opened = path;
+        if (struct stat link {}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            if (Status followed = followLinks(path, opened); !followed.ok()) {
+                return Status::failure(followed.errorNumber(), "open", name, followed.reason());
+            }
+        }
+        const int fd = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         file = FileHandle(fd, path);
         if (fd < 0) return Status::failure(errno, "open", name);
         struct stat info {};

@@ -105,7 +105,7 @@ public:
     // writable by all): a link there is followed only when its owner is the
     // running user or the folder's owner. Any other fails with EACCES and
     // says which link it is; the run never goes around that rule by reading
-    // links itself.
+    // links itself. open() follows a link under the same rule.
     virtual Status lookup(std::string_view name, FileInfo& info) = 0;
     // The names in the folder, "." and ".." left out, in no set order.
     virtual Status list(std::string_view folder, std::vector<std::string>& names) = 0;

@@ -101,7 +101,20 @@ Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t
     return files.read(handle, buffer, n, got);
 }
 
-Status eraseFile(FileSystem& files, std::string_view name) { return files.remove(name); }
+Status eraseFile(FileSystem& files, std::string_view name) {
+    FileInfo info;
+    const Status looked = files.lookup(name, info);
+    if (!looked.ok()) return looked.errorNumber() == ENOENT ? Status() : looked;
+    if (info.kind != FileKind::Regular) return {};  // never the run's to remove
+    return files.remove(info.isLink ? std::string_view(info.linkTarget) : name);
+}
+
+Status checkReplaceable(FileSystem& files, std::string_view name) {
+    std::string replaced;
+    std::optional<unsigned> permissions;
+    const Status found = replacedFile(files, std::string(name), replaced, permissions);
+    return found.ok() ? found : Status::failure(found.errorNumber(), "write", name, found.reason());
+}
 
 std::string workingFolderPath(std::string_view shown) {
     char* here = ::getcwd(nullptr, 0);

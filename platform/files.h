@@ -32,8 +32,15 @@ Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t
 // The working folder by its absolute path, for messages; `shown` when the
 // system cannot tell it (a folder removed under the run).
 std::string workingFolderPath(std::string_view shown);
-// Deletes the file; a missing file is no error.
+// Deletes the regular file the name stands for: for a symbolic link, the
+// file it leads to, and the link stays (as a replacement leaves it). A
+// missing file is no error; anything else (a device, a named pipe, a
+// folder) is left as it is.
 Status eraseFile(FileSystem& files, std::string_view name);
+// Whether a ReplacingFile could put a new version in the name's place: the
+// failure it would meet at once (a name that leads to no regular file, a
+// link not followed, a link into a folder that is not there), else ok.
+Status checkReplaceable(FileSystem& files, std::string_view name);
 
 // The identity of a regular file. Empty when the name is no regular file or
 // cannot be looked at: the identity only lets a table read before be taken

@@ -93,6 +93,9 @@ std::optional<Landing> landingOf(Run& run, std::string_view name, bool written) 
     if (!looked.ok() && !(looked.errorNumber() == ENOENT && (!info.isLink || !info.linkTarget.empty()))) {
         return std::nullopt;
     }
+    // No regular file (a device such as /dev/null, a pipe) is ever written:
+    // its name is told of as such when it is written.
+    if (looked.ok() && info.kind != FileKind::Regular) return std::nullopt;
     Landing landing;
     landing.name = name;
     landing.written = written;
@@ -138,7 +141,7 @@ void requireSeparateFiles(Run& run) {
         for (std::size_t j = i + 1; j < landings.size(); ++j) {
             const Landing& a = landings[i];
             const Landing& b = landings[j];
-            if (!(a.isLink || b.isLink) || !a.sameFile(b)) continue;
+            if (!(a.isLink || b.isLink) || !(a.written || b.written) || !a.sameFile(b)) continue;
             // Told from the side of the name written through a link.
             const bool fromA = a.isLink && (a.written || !b.isLink);
             const Landing& link = fromA ? a : b;
@@ -151,6 +154,25 @@ void requireSeparateFiles(Run& run) {
             reportFatal(run.errors, ErrorCode::CannotWriteOutput,
                         text + "; the run ends before any input is changed", std::string(link.name));
         }
+    }
+}
+
+// A table, index or working file that the run cannot write (a name that
+// leads to a device or a pipe, a link not followed, a link into a folder
+// that is not there) would end the run in the middle, after it had changed
+// its inputs: it ends it here instead. An output that no later step reads
+// is only reported when it is written, and the run goes on.
+void requireNeededFilesReplaceable(Run& run, bool withMatrix) {
+    for (const RunFile& file : runFiles()) {
+        if (file.when == RunFileWhen::WithMatrix && !withMatrix) continue;
+        const bool table = file.role == RunFileRole::Table || file.role == RunFileRole::Index;
+        if (!table && file.role != RunFileRole::WorkingFile && file.role != RunFileRole::Output) continue;
+        const Status replaceable = checkReplaceable(run.files, file.name);
+        if (replaceable.ok()) continue;
+        reportFatal(run.errors, table ? ErrorCode::CannotWriteTable : ErrorCode::CannotWriteOutput,
+                    replaceable.toString() +
+                        "; the run needs this file for its later steps, so it ends before any input is changed",
+                    std::string(file.name));
     }
 }
 
@@ -248,6 +270,7 @@ void checkInputTables(Run& run) {
         requireMatrixFile(run, matrixName);
         matrix = checkTable(run, kMatrixArea, baseNameOf(kMatrixTable), {});
     }
+    requireNeededFilesReplaceable(run, matrix.has_value());
     requireSeparateFiles(run);
     for (const RunFile& file : runFiles()) {
         if (file.role != RunFileRole::ChangedInput) continue;

@@ -210,6 +210,14 @@ TEST(LinkLookup, AnotherUsersLinkInASharedFolderIsNotFollowed) {
         << refused.reason();
     EXPECT_TRUE(info.isLink);
     EXPECT_TRUE(systemFiles().lookup("shared/owners.txt", info).ok());
+    // Read through it neither: the file it leads to may be one only the
+    // running user may read.
+    FileHandle handle;
+    const Status opened = systemFiles().open("shared/theirs.txt", handle);
+    EXPECT_EQ(opened.errorNumber(), EACCES);
+    EXPECT_EQ(opened.action(), "open");
+    EXPECT_FALSE(handle.isOpen());
+    EXPECT_TRUE(systemFiles().open("shared/owners.txt", handle).ok());
 
     const Status written = replaceFile(systemFiles(), "shared/theirs.txt", "overwritten");
     EXPECT_FALSE(written.ok());

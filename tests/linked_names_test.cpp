@@ -280,10 +280,33 @@ std::string withPaths(const Site& site, std::string text) {
     return text.replace(at, end - at, site.absolute(where));
 }
 
+// Each case ends the run (exit 2) with its one report, and leaves every file
+// in both folders as it was, byte for byte.
+void expectEndedBeforeAnyChange(const std::vector<SharedFileCase>& cases) {
+    for (const SharedFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Site site;
+        c.lay(site);
+        const FolderBytes work = snapshot(site.work);
+        const FolderBytes elsewhere = snapshot(site.elsewhere);
+
+        const int status = site.run();
+
+        const std::string errors = site.errors();
+        EXPECT_EQ(status, 2) << errors;
+        EXPECT_EQ(occurrences(errors, "norvel: error"), 1u) << errors;
+        for (const std::string& text : c.said) {
+            const std::string said = withPaths(site, text);
+            EXPECT_NE(errors.find(said), std::string::npos) << "no \"" << said << "\" in\n" << errors;
+        }
+        EXPECT_EQ(folderDifferences(work, snapshot(site.work)), "");
+        EXPECT_EQ(folderDifferences(elsewhere, snapshot(site.elsewhere)), "");
+    }
+}
+
 // A written name that leads to the file of another name the run reads or
 // writes would have the run write over its input, or one output over
-// another: the run ends before any change, naming both, and leaves every
-// file in both folders as it was, byte for byte.
+// another: the run ends before any change, naming both.
 TEST_F(LinkedNames, ANameLeadingToTheFileOfAnotherNameOfTheRunEndsItBeforeAnyChange) {
     const std::string ends = "; the run ends before any input is changed";
     const std::vector<SharedFileCase> cases = {
@@ -344,25 +367,50 @@ TEST_F(LinkedNames, ANameLeadingToTheFileOfAnotherNameOfTheRunEndsItBeforeAnyCha
          {"\"chisq.txt\"", "\"nonconn.txt\"", "it is a symbolic link to the same file as",
           "(\"@../elsewhere/report.txt\"), which the run also writes" + ends}},
     };
-    for (const SharedFileCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Site site;
-        c.lay(site);
-        const FolderBytes work = snapshot(site.work);
-        const FolderBytes elsewhere = snapshot(site.elsewhere);
+    expectEndedBeforeAnyChange(cases);
+}
 
-        const int status = site.run();
+// A table, an index or a working file that cannot be written (a name that
+// is or leads to no regular file, a link into a folder that is not there)
+// would end the run halfway, after its inputs had changed: it ends before
+// any change instead, and the name stays what it was.
+TEST_F(LinkedNames, AFileTheRunNeedsAndCannotWriteEndsItBeforeAnyChange) {
+    const std::string ends = "; the run needs this file for its later steps, so it ends before any input is changed";
+    const std::vector<SharedFileCase> cases = {
+        {"the capture file a link to a pipe",
+         [](const Site& s) {
+             ASSERT_EQ(::mkfifo((s.elsewhere / "pipe").c_str(), 0644), 0);
+             link(s.work / "temp.txt", "../elsewhere/pipe");
+         },
+         {"cannot write \"temp.txt\": it leads to a named pipe, not a regular file" + ends}},
+        {"a working copy that is a pipe",
+         [](const Site& s) { ASSERT_EQ(::mkfifo((s.work / "geo2.txt").c_str(), 0644), 0); },
+         {"cannot write \"geo2.txt\": it is a named pipe, not a regular file" + ends}},
+        {"an index a link to a folder",
+         [](const Site& s) {
+             fs::create_directory(s.elsewhere / "folder");
+             link(s.work / "word.idx", "../elsewhere/folder");
+         },
+         {"cannot write \"word.idx\": it leads to a folder, not a regular file" + ends}},
+        {"a table a link into a folder that is not there",
+         [](const Site& s) { link(s.work / "geo.dbf", "../elsewhere/missing/geo.dbf"); },
+         {"cannot write \"geo.dbf\": it is a symbolic link to a folder that is not there" + ends}},
+    };
+    expectEndedBeforeAnyChange(cases);
+}
 
-        const std::string errors = site.errors();
-        EXPECT_EQ(status, 2) << errors;
-        EXPECT_EQ(occurrences(errors, "norvel: error"), 1u) << errors;
-        for (const std::string& text : c.said) {
-            const std::string said = withPaths(site, text);
-            EXPECT_NE(errors.find(said), std::string::npos) << "no \"" << said << "\" in\n" << errors;
-        }
-        EXPECT_EQ(folderDifferences(work, snapshot(site.work)), "");
-        EXPECT_EQ(folderDifferences(elsewhere, snapshot(site.elsewhere)), "");
-    }
+// Two names the run only reads may lead to one file: nothing is written
+// over either, so that is no clash.
+TEST_F(LinkedNames, TwoInputsOnlyReadMayShareAFile) {
+    Site site;
+    fs::rename(site.work / "words2.dbf", site.elsewhere / "words2.dbf");
+    fs::remove(site.work / "geo.txt");
+    link(site.work / "words2.dbf", "../elsewhere/words2.dbf");
+    link(site.work / "geo.txt", "../elsewhere/words2.dbf");
+
+    EXPECT_EQ(site.run(), 1) << site.errors();  // a table read as a geocoder file holds no place
+    EXPECT_EQ(site.errors().find("symbolic link"), std::string::npos) << site.errors();
+    EXPECT_TRUE(readBytes(site.elsewhere / "words2.dbf") == readBytes(kSample / "words2.dbf"));
 }
 
 // A hard link is no shared file: every file the run writes takes its name's
@@ -401,6 +449,7 @@ TEST_F(LinkedNames, TheUsersOwnLinksAreFollowedAndStay) {
         {"rao.txt", "../elsewhere/hop"},                   // through a second link
         {"vq1.dbf", "../elsewhere/vq1.dbf"},               // changed in place
         {"geo.txt", "../elsewhere/geo.txt"},               // read only
+        {"temp.txt", "../elsewhere/temp-target.txt"},      // the capture file, removed and made again
     };
     link(e / "hop", "rao-target.txt");
     for (const auto& [name, leadsTo] : links) link(w / name, leadsTo);
@@ -419,6 +468,7 @@ TEST_F(LinkedNames, TheUsersOwnLinksAreFollowedAndStay) {
     const std::pair<const char*, const char*> outputs[] = {
         {"chisq-target.txt", "chisq.txt"}, {"cities-target.kml", "cities.kml"}, {"geo-target.dbf", "geo.dbf"},
         {"rao-target.txt", "rao.txt"},     {"vq1.dbf", "vq1.dbf"},             {"geo.txt", "geo.txt"},
+        {"temp-target.txt", "temp.txt"},
     };
     for (const auto& [target, output] : outputs) {
         EXPECT_FALSE(fs::is_symlink(e / target)) << target;
@@ -429,7 +479,7 @@ TEST_F(LinkedNames, TheUsersOwnLinksAreFollowedAndStay) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(e)) names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"chisq-target.txt", "cities-target.kml", "geo-target.dbf", "geo.txt",
-                                            "hop", "rao-target.txt", "vq1.dbf"}));
+                                            "hop", "rao-target.txt", "temp-target.txt", "vq1.dbf"}));
     EXPECT_EQ(temporaryNames(w).size(), 0u);
 }
 
