@@ -37,23 +37,6 @@ constexpr int kKills = 12;
 constexpr int kKills = 40;
 #endif
 
-// Starts the program in the folder with its streams on /dev/null.
-pid_t startProgram(const fs::path& folder) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execl(NORVEL_BINARY, NORVEL_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return child;
-}
-
 // The table's size is its header, the records the header counts and at
 // most the end-of-file byte.
 bool wholeTable(const std::string& bytes) {
@@ -99,7 +82,7 @@ TEST_F(KilledRun, LeavesEveryTextOutputWholeAndEveryTableWhole) {
                      " ms");
         fs::remove_all(work);
         fs::copy(ran_, work);
-        const pid_t child = startProgram(work);
+        const pid_t child = testing::startProgram(NORVEL_BINARY, work);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(moment);
         ::kill(child, SIGKILL);

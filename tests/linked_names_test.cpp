@@ -485,23 +485,6 @@ TEST_F(LinkedNames, TheUsersOwnLinksAreFollowedAndStay) {
 
 // --------------------------------------- kills, and what the next run sweeps
 
-// Starts the program in the folder with its streams on /dev/null.
-pid_t startProgram(const fs::path& folder) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execl(NORVEL_BINARY, NORVEL_BINARY, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return child;
-}
-
 // Outputs linked into "targets" beside the working folder, by relative
 // links, so that a copy of both folders keeps them.
 const std::pair<const char*, const char*> kLinkedOutputs[] = {
@@ -541,7 +524,7 @@ TEST_F(LinkedNames, AfterAKilledRunTheNextRunLeavesNoTemporaryVersionBesideTheTa
     Clock::duration duration = Clock::duration::max();
     for (int run = 0; run < 3; ++run) {
         const Clock::time_point start = Clock::now();
-        const pid_t child = startProgram(clean / "work");
+        const pid_t child = testing::startProgram(NORVEL_BINARY, clean / "work");
         ASSERT_GT(child, 0);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -562,7 +545,7 @@ TEST_F(LinkedNames, AfterAKilledRunTheNextRunLeavesNoTemporaryVersionBesideTheTa
         SCOPED_TRACE("killed after " +
                      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment).count()) + " ms");
         copyOf(round);
-        const pid_t child = startProgram(round / "work");
+        const pid_t child = testing::startProgram(NORVEL_BINARY, round / "work");
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(moment);
         ::kill(child, SIGKILL);

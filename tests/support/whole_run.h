@@ -27,4 +27,9 @@ std::string folderDifferences(const FolderBytes& expected, const FolderBytes& ac
 int runProgram(const std::string& program, const std::filesystem::path& folder,
                const std::string& argumentsAndRedirections);
 
+// Starts the program in the folder with its streams on /dev/null and does
+// not wait for it: gives its process id (or -1), for a test that stops or
+// kills it.
+int startProgram(const std::string& program, const std::filesystem::path& folder);
+
 }  // namespace norvel::testing
