@@ -95,11 +95,6 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
 // Where a path leads, every link on the way followed one by one as the
 // system follows them when it opens the path, each under mayFollow(). The
 // result is absolute and holds no link. A last part that is not there still
@@ -134,7 +129,7 @@ Status followLinks(const std::string& name, std::string& target) {
         parts.pop_back();
         if (part == ".") continue;
         if (part == "..") {
-            current = parentOf(current.empty() ? "/" : current);
+            current = splitPath(current.empty() ? "/" : current).folder;
             if (current == "/") current.clear();
             continue;
         }
@@ -189,7 +184,7 @@ bool mayReplace(const std::string& file, const struct stat& info, std::string_vi
         if (errno == EROFS) why = "the file system is mounted read-only";
         return false;
     }
-    const std::string folderPath = file.find('/') == std::string::npos ? "." : parentOf(file);
+    const std::string folderPath = splitPath(file).folder;
     struct stat folder {};
     if (::stat(folderPath.c_str(), &folder) != 0 || ::access(folderPath.c_str(), W_OK | X_OK) != 0) {
         why = "its folder may not be written";
@@ -381,6 +376,12 @@ public:
 };
 
 }  // namespace
+
+PathParts splitPath(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {".", std::string(path)};
+    return {slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
 
 FileSystem& systemFiles() {
     static SystemFiles files;

@@ -136,6 +136,15 @@ public:
     virtual Status remove(std::string_view name) = 0;
 };
 
+// A path taken apart into the folder that holds the file and the file's
+// name there: "out/a.txt" gives "out" and "a.txt", a bare name "." and the
+// name, "/a.txt" "/" and "a.txt".
+struct PathParts {
+    std::string folder;
+    std::string name;
+};
+PathParts splitPath(std::string_view path);
+
 // The operating system's files. It holds no state.
 FileSystem& systemFiles();
 

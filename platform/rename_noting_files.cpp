@@ -4,16 +4,6 @@
 
 namespace norvel {
 
-namespace {
-
-std::string folderOf(std::string_view name) {
-    const std::size_t slash = name.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    return slash == 0 ? std::string("/") : std::string(name.substr(0, slash));
-}
-
-}  // namespace
-
 Status RenameNotingFiles::open(std::string_view name, FileHandle& file) { return files_.open(name, file); }
 
 Status RenameNotingFiles::read(FileHandle& file, char* buffer, std::size_t n, std::size_t& got) {
@@ -51,7 +41,7 @@ void RenameNotingFiles::startFlush(FileHandle& file) { files_.startFlush(file); 
 Status RenameNotingFiles::rename(std::string_view from, std::string_view to) {
     Status renamed = files_.rename(from, to);
     if (renamed.ok()) {
-        std::string folder = folderOf(to);
+        std::string folder = splitPath(to).folder;
         if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
             folders_.push_back(std::move(folder));
         }

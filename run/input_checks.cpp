@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -85,9 +86,13 @@ struct Landing {
     }
 };
 
+// The identities of the folders looked at, by path: most names lie in the
+// working folder.
+using FolderIdentities = std::map<std::string, std::optional<FileIdentity>>;
+
 // Unknown (nullopt) when the name or its folder cannot be looked at, or a
 // link leads nowhere: then nothing can be written through it either.
-std::optional<Landing> landingOf(Run& run, std::string_view name, bool written) {
+std::optional<Landing> landingOf(Run& run, std::string_view name, bool written, FolderIdentities& folders) {
     FileInfo info;
     const Status looked = run.files.lookup(name, info);
     if (!looked.ok() && !(looked.errorNumber() == ENOENT && (!info.isLink || !info.linkTarget.empty()))) {
@@ -101,17 +106,16 @@ std::optional<Landing> landingOf(Run& run, std::string_view name, bool written) 
     landing.written = written;
     landing.isLink = info.isLink;
     landing.linkTarget = info.linkTarget;
-    landing.fileName = std::string(name);
-    std::string folder = ".";
-    if (info.isLink) {
-        const std::size_t slash = info.linkTarget.rfind('/');
-        folder = slash == 0 ? "/" : info.linkTarget.substr(0, slash);
-        landing.fileName = info.linkTarget.substr(slash + 1);
+    PathParts where = info.isLink ? splitPath(info.linkTarget) : PathParts{".", std::string(name)};
+    landing.fileName = std::move(where.name);
+    const auto [known, added] = folders.try_emplace(where.folder);
+    if (added) {
+        FileInfo folderInfo;
+        if (run.files.lookup(where.folder, folderInfo).ok()) known->second = folderInfo.identity;
     }
-    FileInfo folderInfo;
-    if (!run.files.lookup(folder, folderInfo).ok()) return std::nullopt;
-    landing.folderDevice = folderInfo.identity.device;
-    landing.folderInode = folderInfo.identity.inode;
+    if (!known->second) return std::nullopt;
+    landing.folderDevice = known->second->device;
+    landing.folderInode = known->second->inode;
     return landing;
 }
 
@@ -131,11 +135,12 @@ std::string sharedFileText(const Landing& link, const Landing& other) {
 // name's place, which leaves the other name's file as it was.)
 void requireSeparateFiles(Run& run) {
     std::vector<Landing> landings;
+    FolderIdentities folders;
     for (const std::string_view read : {kGeocoderFile, kDisplayTable}) {
-        if (auto landing = landingOf(run, read, false)) landings.push_back(std::move(*landing));
+        if (auto landing = landingOf(run, read, false, folders)) landings.push_back(std::move(*landing));
     }
     for (const RunFile& file : runFiles()) {
-        if (auto landing = landingOf(run, file.name, true)) landings.push_back(std::move(*landing));
+        if (auto landing = landingOf(run, file.name, true, folders)) landings.push_back(std::move(*landing));
     }
     for (std::size_t i = 0; i < landings.size(); ++i) {
         for (std::size_t j = i + 1; j < landings.size(); ++j) {

@@ -14,14 +14,6 @@ namespace norvel {
 
 namespace {
 
-// The folder and the name of a path, as the temporary versions of the file
-// lie beside it: "out/a.txt" gives "out" and "a.txt".
-std::pair<std::string, std::string> folderAndName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 // The names whose temporary versions are swept, by folder: every name the
 // run writes in the working folder, and for a name that is a symbolic link
 // the file it leads to, in the folder that file lies in (its temporary
@@ -35,8 +27,8 @@ std::map<std::string, std::set<std::string>> replacedNamesByFolder(Run& run) {
         const Status looked = run.files.lookup(written.name, info);
         if (!info.isLink || info.linkTarget.empty()) continue;
         if (!looked.ok() && looked.errorNumber() != ENOENT) continue;
-        auto [folder, name] = folderAndName(info.linkTarget);
-        names[folder].insert(std::move(name));
+        PathParts target = splitPath(info.linkTarget);
+        names[target.folder].insert(std::move(target.name));
     }
     return names;
 }
@@ -51,7 +43,7 @@ void sweep(Run& run, const std::string& folder, const std::set<std::string>& rep
         const std::string path = folder == "." ? name : folder + "/" + name;
         FileInfo info;
         if (!run.files.lookup(path, info).ok() || info.isLink || info.kind != FileKind::Regular) continue;
-        (void)eraseFile(run.files, path);
+        (void)run.files.remove(path);  // one that stays is left for a later run
     }
 }
 
