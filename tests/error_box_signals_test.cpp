@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/error_report.h"
 #include "support/console_capture.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -75,12 +76,7 @@ class BoxedRun {
 public:
     // ignoreHangup: the program starts with SIGHUP ignored, as under nohup.
     explicit BoxedRun(bool ignoreHangup = false) {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        const char* name = ::ptsname(master_);
-        if (name == nullptr) return;
-        terminal_ = ::open(name, O_RDWR | O_NOCTTY);
-        if (terminal_ < 0 || ::tcgetattr(terminal_, &before_) != 0) return;
+        if (!pty_.ok() || ::tcgetattr(pty_.terminal(), &before_) != 0) return;
         int events[2];
         if (::pipe2(events, O_CLOEXEC) != 0) return;
         leader_ = ::fork();
@@ -96,9 +92,7 @@ public:
             ::kill(leader_, SIGKILL);
             ::waitpid(leader_, nullptr, 0);
         }
-        for (const int fd : {events_, terminal_, master_}) {
-            if (fd >= 0) ::close(fd);
-        }
+        if (events_ >= 0) ::close(events_);
     }
     BoxedRun(const BoxedRun&) = delete;
     BoxedRun& operator=(const BoxedRun&) = delete;
@@ -109,7 +103,7 @@ public:
 
     termios modes() const {
         termios now{};
-        ::tcgetattr(terminal_, &now);
+        ::tcgetattr(pty_.terminal(), &now);
         return now;
     }
     bool singleKeyMode() const { return (modes().c_lflag & (ICANON | ECHO)) == 0; }
@@ -118,9 +112,9 @@ public:
     bool waitForText(const std::string& text) {
         const auto deadline = Clock::now() + kPatience;
         while (shown_.find(text) == std::string::npos) {
-            if (!readable(master_, deadline)) return false;
+            if (!readable(pty_.master(), deadline)) return false;
             char buffer[512];
-            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            const ssize_t got = ::read(pty_.master(), buffer, sizeof buffer);
             if (got <= 0) return false;
             shown_.append(buffer, static_cast<std::size_t>(got));
         }
@@ -138,7 +132,7 @@ public:
         return true;
     }
 
-    bool type(char key) const { return ::write(master_, &key, 1) == 1; }
+    bool type(char key) const { return ::write(pty_.master(), &key, 1) == 1; }
 
     // The next thing that became of the program; none after the patience.
     std::optional<Event> nextEvent() {
@@ -167,7 +161,7 @@ private:
 
     // In the forked first process: only calls that are safe after fork.
     [[noreturn]] void leadSession(int events, bool ignoreHangup) {
-        if (::setsid() < 0 || ::ioctl(terminal_, TIOCSCTTY, 0) != 0) ::_exit(120);
+        if (::setsid() < 0 || ::ioctl(pty_.terminal(), TIOCSCTTY, 0) != 0) ::_exit(120);
         // The session leader takes the terminal's hangup when it ends; it
         // ends only after the program.
         ::signal(SIGHUP, SIG_IGN);
@@ -198,20 +192,19 @@ private:
     [[noreturn]] void runProgram(bool ignoreHangup) {
         ::signal(SIGTTOU, SIG_IGN);
         ::setpgid(0, 0);
-        if (::tcsetpgrp(terminal_, ::getpid()) != 0) ::_exit(125);
+        if (::tcsetpgrp(pty_.terminal(), ::getpid()) != 0) ::_exit(125);
         ::signal(SIGTTOU, SIG_DFL);
         ::signal(SIGHUP, ignoreHangup ? SIG_IGN : SIG_DFL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);  // Ctrl-\ leaves no core file
-        for (int fd = 0; fd <= 2; ++fd) ::dup2(terminal_, fd);
-        ::close(terminal_);
-        ::close(master_);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(pty_.terminal(), fd);
+        ::close(pty_.terminal());
+        ::close(pty_.master());
         ::execl(NORVEL_BINARY, NORVEL_BINARY, static_cast<char*>(nullptr));
         ::_exit(126);
     }
 
-    int master_ = -1;
-    int terminal_ = -1;
+    testing::PseudoTerminal pty_;
     int events_ = -1;
     pid_t leader_ = -1;
     pid_t program_ = -1;
@@ -315,12 +308,10 @@ TEST(BoxSignals, IgnoredHangupStaysIgnored) {
 void noteSignal(int) {}
 
 TEST(BoxSignals, DispositionsAreAsBeforeOnceTheBoxIsAnswered) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    const testing::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const int master = pty.master();
+    const int terminal = pty.terminal();
 
     const int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
     struct sigaction original[std::size(kSignals)] {};
@@ -353,8 +344,6 @@ TEST(BoxSignals, DispositionsAreAsBeforeOnceTheBoxIsAnswered) {
         ASSERT_EQ(::sigaction(kSignals[i], &original[i], &now), 0);
         EXPECT_EQ(now.sa_handler, kBefore[i]) << ::strsignal(kSignals[i]);
     }
-    ::close(terminal);
-    ::close(master);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/error_report.h"
 #include "support/console_capture.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 namespace norvel {
@@ -202,12 +203,10 @@ bool singleKeyMode(int fd) {
 }
 
 TEST(ErrorReport, TerminalModeIsRestoredAlsoWhenTheRunEnds) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    const testing::PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const int master = pty.master();
+    const int terminal = pty.terminal();
     termios before{};
     ASSERT_EQ(::tcgetattr(terminal, &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
@@ -228,8 +227,6 @@ TEST(ErrorReport, TerminalModeIsRestoredAlsoWhenTheRunEnds) {
     ASSERT_EQ(::tcgetattr(terminal, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(s.errors.text(), "");  // answered in the box
-    ::close(terminal);
-    ::close(master);
 }
 
 }  // namespace
