@@ -18,13 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_report.h"
 #include "platform/files.h"
 #include "run/norvel.h"
-#include "support/console_capture.h"
 #include "support/dbf_fixture.h"
 #include "support/faulty_files.h"
-#include "support/fixed_date.h"
+#include "support/folder_run.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
 
@@ -62,27 +60,6 @@ std::string shownName(const std::string& subject) {
     return replaced.empty() ? name : replaced;
 }
 
-struct RunResult {
-    int status = 0;
-    std::string errors;  // the error stream
-};
-
-RunResult runIn(const fs::path& folder, FileSystem& files) {
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder);
-    testing::CapturedConsole screen;
-    testing::CapturedStream errorStream;
-    RunResult result;
-    {
-        ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-        const ExitStatus status = runProcess(screen.console(), errors, files, testing::fixedDate);
-        result.status = static_cast<int>(status);
-    }
-    result.errors = errorStream.text();
-    fs::current_path(previous);
-    return result;
-}
-
 struct Fault {
     FileCall kind;
     const char* name;
@@ -110,8 +87,8 @@ protected:
         // The number of calls of each kind in a clean run.
         const fs::path clean = folder_.path() / "clean";
         fs::copy(sample_, clean);
-        RunResult result = runIn(clean, counting_);
-        ASSERT_EQ(result.status, 0) << result.errors;
+        testing::FolderRun result = testing::runInFolder(clean, counting_);
+        ASSERT_EQ(result.status, ExitStatus::Completed) << result.errors;
         fs::remove_all(clean);
     }
 
@@ -149,16 +126,17 @@ protected:
         fs::copy(sample_, work);
         FaultyFiles faulty = file.empty() ? FaultyFiles(fault.kind, k, fault.errorNumber)
                                           : FaultyFiles(fault.kind, file, k, fault.errorNumber);
-        const RunResult faulted = runIn(work, faulty);
+        const testing::FolderRun faulted = testing::runInFolder(work, faulty);
         ASSERT_TRUE(faulty.failed());
         SCOPED_TRACE("the call named " + faulty.failedSubject());
 
-        if (faulted.status == 0) {
+        if (faulted.status == ExitStatus::Completed) {
             // Nothing was reported: then nothing may have been lost either.
             EXPECT_EQ(faulted.errors, "");
             expectCleanState(work, "the faulty run completed without a report");
         } else {
-            EXPECT_TRUE(faulted.status == 1 || faulted.status == 2) << faulted.status;
+            EXPECT_TRUE(faulted.status == ExitStatus::CompletedWithErrors || faulted.status == ExitStatus::Ended)
+                << static_cast<int>(faulted.status);
             EXPECT_NE(faulted.errors.find(shownName(faulty.failedSubject())), std::string::npos)
                 << "the file " << faulty.failedSubject() << " is not named:\n" << faulted.errors;
             // The system's text, read on in the sentence: lower-case first letter.
@@ -182,8 +160,8 @@ protected:
         }
 
         FaultyFiles none;
-        const RunResult clean = runIn(work, none);
-        EXPECT_EQ(clean.status, 0) << clean.errors;
+        const testing::FolderRun clean = testing::runInFolder(work, none);
+        EXPECT_EQ(clean.status, ExitStatus::Completed) << clean.errors;
         expectCleanState(work, "after a clean second run");
     }
 

@@ -12,11 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/error_report.h"
 #include "run/norvel.h"
-#include "support/console_capture.h"
 #include "support/faulty_files.h"
-#include "support/fixed_date.h"
+#include "support/folder_run.h"
 #include "support/temp_folder.h"
 #include "support/whole_run.h"
 
@@ -29,11 +27,6 @@ using testing::folderBytes;
 using testing::readBytes;
 using testing::TempFolder;
 
-struct RunResult {
-    ExitStatus status = ExitStatus::Completed;
-    std::string errors;
-};
-
 class FolderSync : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,20 +35,7 @@ protected:
         fs::create_directories(elsewhere_);
     }
 
-    RunResult runIn(FileSystem& files) {
-        const fs::path previous = fs::current_path();
-        fs::current_path(work_);
-        testing::CapturedConsole screen;
-        testing::CapturedStream errorStream;
-        RunResult result;
-        {
-            ConsoleErrorReporter errors(screen.console(), errorStream.file(), false);
-            result.status = runProcess(screen.console(), errors, files, testing::fixedDate);
-        }
-        result.errors = errorStream.text();
-        fs::current_path(previous);
-        return result;
-    }
+    testing::FolderRun runIn(FileSystem& files) { return testing::runInFolder(work_, files); }
 
     // The output "cities.kml" made a link to a file of that name in another
     // folder, which the run then writes.
@@ -90,7 +70,7 @@ TEST_F(FolderSync, ARunThatEndsBeforeItWritesSyncsNoFolderAndSaysNothingOfIt) {
         fs::copy(sample_, work_);
         if (one.damageWords) fs::resize_file(work_ / "words.dbf", 40);
         const testing::FolderBytes before = folderBytes(work_);
-        const RunResult result = runIn(one.files);
+        const testing::FolderRun result = runIn(one.files);
         EXPECT_EQ(result.status, ExitStatus::Ended) << result.errors;
         EXPECT_EQ(one.files.calls(FileCall::SyncFolder), 0);
         EXPECT_EQ(one.files.calls(FileCall::Rename), 0);
@@ -123,7 +103,7 @@ TEST_F(FolderSync, ARunThatWritesSyncsEachFolderItWroteIntoOnce) {
             fs::create_symlink(one.linkTo, work_ / "cities.kml");
         }
         FaultyFiles files;
-        const RunResult result = runIn(files);
+        const testing::FolderRun result = runIn(files);
         EXPECT_EQ(result.status, ExitStatus::Completed) << result.errors;
         EXPECT_GT(files.calls(FileCall::Rename), 1);
         EXPECT_EQ(files.callsByFile(FileCall::SyncFolder), one.synced);
@@ -139,7 +119,7 @@ TEST_F(FolderSync, ARunThatWritesSyncsEachFolderItWroteIntoOnce) {
 TEST_F(FolderSync, AnotherFolderThatCannotBeSyncedIsNamed) {
     const std::string elsewhere = linkOutputElsewhere();
     FaultyFiles files(FileCall::SyncFolder, elsewhere, 1, EIO);
-    const RunResult result = runIn(files);
+    const testing::FolderRun result = runIn(files);
     EXPECT_TRUE(files.failed());
     EXPECT_EQ(result.status, ExitStatus::CompletedWithErrors);
     EXPECT_NE(result.errors.find("cannot sync the folder \"" + elsewhere +
