@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 #include "platform/dbf_format.h"
 #include "platform/files.h"
@@ -50,11 +49,11 @@ std::string withExtension(std::string_view baseName, std::string_view extension)
     return name;
 }
 
+// Lexical only: a name relative to the working folder stays relative, so
+// that the file is reached through the folder the run started in, wherever
+// that folder is moved, and by no path longer than its own name.
 std::filesystem::path Table::pathOf(std::string_view fileName) {
-    std::error_code ignored;
-    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(fileName), ignored);
-    if (path.empty()) path = std::filesystem::path(fileName);
-    return path.lexically_normal();
+    return std::filesystem::path(fileName).lexically_normal();
 }
 
 Table::~Table() = default;

@@ -102,7 +102,8 @@ public:
     static Status create(FileSystem& files, std::string_view fileName,
                          const std::vector<FieldSpec>& fields, TableDate today,
                          std::shared_ptr<Table>& created);
-    // The absolute path that identifies a table file.
+    // The path that identifies a table file: the name made lexically
+    // normal ("./a/../geo.dbf" is "geo.dbf"), relative when it is.
     static std::filesystem::path pathOf(std::string_view fileName);
 
     ~Table();
@@ -111,7 +112,7 @@ public:
 
     const std::string& fileName() const { return fileName_; }
     FileSystem& files() const { return *files_; }       // as opened
-    const std::filesystem::path& path() const { return path_; }    // absolute
+    const std::filesystem::path& path() const { return path_; }    // as pathOf gives it
 
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const FieldSpec& fieldSpec(int index) const { return fields_[index]; }
