@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <string>
@@ -95,21 +96,36 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
     return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// A part's path within a folder walked to: "." is the working folder, "/"
+// the root.
+std::string inFolder(const std::string& folder, const std::string& part) {
+    if (folder == ".") return part;
+    if (folder == "/") return "/" + part;
+    return folder + "/" + part;
+}
+
+// The folder that holds a folder walked to. The walk holds no link, so the
+// name's last part may simply go; above the working folder is "..", above
+// that "../..", and the root is its own.
+std::string folderAbove(const std::string& folder) {
+    if (folder == "/") return folder;
+    if (folder == ".") return "..";
+    if (folder == ".." || folder.ends_with("/..")) return folder + "/..";
+    return splitPath(folder).folder;
+}
+
 // Where a path leads, every link on the way followed one by one as the
 // system follows them when it opens the path, each under mayFollow(). The
-// result is absolute and holds no link. A last part that is not there still
-// gives where it would be (`target`), with ENOENT; a link refused gives
-// EACCES and names it.
+// result holds no link; it is relative to the working folder when the name
+// and every link text on the way are relative, and absolute from the last
+// absolute link text on, so that a file in the working folder is always
+// reached through the folder the run works in, wherever that is moved, and
+// by no path longer than the names given. A last part that is not there
+// still gives where it would be (`target`), with ENOENT; a link refused
+// gives EACCES and names it.
 Status followLinks(const std::string& name, std::string& target) {
     target.clear();
-    std::string current;
-    if (name.empty() || name[0] != '/') {
-        char* here = ::getcwd(nullptr, 0);
-        if (here == nullptr) return Status::failure(errno, "look at", name);
-        current = here;
-        std::free(here);
-        if (current == "/") current.clear();
-    }
+    std::string current = !name.empty() && name[0] == '/' ? "/" : ".";
     std::vector<std::string> parts;  // what is left to walk, the next part last
     const auto pushPath = [&parts](const std::string& path) {
         std::vector<std::string> split;
@@ -129,11 +145,10 @@ Status followLinks(const std::string& name, std::string& target) {
         parts.pop_back();
         if (part == ".") continue;
         if (part == "..") {
-            current = splitPath(current.empty() ? "/" : current).folder;
-            if (current == "/") current.clear();
+            current = folderAbove(current);
             continue;
         }
-        const std::string next = current + "/" + part;
+        const std::string next = inFolder(current, part);
         struct stat info {};
         if (::lstat(next.c_str(), &info) != 0) {
             const int reason = errno;
@@ -143,11 +158,10 @@ Status followLinks(const std::string& name, std::string& target) {
         if (S_ISLNK(info.st_mode)) {
             if (++linksFollowed > kMostLinks) return Status::failure(ELOOP, "look at", name);
             struct stat folder {};
-            const std::string folderPath = current.empty() ? "/" : current;
-            if (::stat(folderPath.c_str(), &folder) != 0) return Status::failure(errno, "look at", name);
+            if (::stat(current.c_str(), &folder) != 0) return Status::failure(errno, "look at", name);
             if (!mayFollow(info, folder)) {
                 return Status::failure(EACCES, "look at", name,
-                                       "the symbolic link \"" + next +
+                                       "the symbolic link \"" + shownPath(next) +
                                            "\" lies in a folder shared by several users and belongs to "
                                            "another user, so it is not followed");
             }
@@ -161,14 +175,14 @@ Status followLinks(const std::string& name, std::string& target) {
             }
             if (length < 0) return Status::failure(errno, "look at", name);
             leadsTo.resize(static_cast<std::size_t>(length));
-            if (!leadsTo.empty() && leadsTo[0] == '/') current.clear();
+            if (!leadsTo.empty() && leadsTo[0] == '/') current = "/";
             pushPath(leadsTo);
             continue;
         }
         if (!parts.empty() && !S_ISDIR(info.st_mode)) return Status::failure(ENOTDIR, "look at", name);
         current = next;
     }
-    target = current.empty() ? "/" : current;
+    target = current;
     return {};
 }
 
@@ -381,6 +395,16 @@ PathParts splitPath(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return {".", std::string(path)};
     return {slash == 0 ? std::string("/") : std::string(path.substr(0, slash)), std::string(path.substr(slash + 1))};
+}
+
+std::string shownPath(std::string_view path) {
+    if (path.starts_with('/')) return std::string(path);
+    char* here = ::getcwd(nullptr, 0);
+    if (here == nullptr) return std::string(path);
+    std::string shown = (std::filesystem::path(here) / path).lexically_normal().string();
+    std::free(here);
+    if (shown.size() > 1 && shown.back() == '/') shown.pop_back();  // "/work/." is "/work"
+    return shown;
 }
 
 FileSystem& systemFiles() {

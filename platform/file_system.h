@@ -70,8 +70,11 @@ struct FileInfo {
     FileKind kind = FileKind::Other;
     bool isLink = false;
     // For a link: the path of the file it finally leads to, every link on
-    // the way followed. Set too when that file is not there but its folder
-    // is (where a new file of the name would be made); empty otherwise.
+    // the way followed and none left in it; built from the link texts, so
+    // relative to the working folder when the name and every text on the
+    // way are relative, absolute when one is. Set too when that file is not
+    // there but its folder is (where a new file of the name would be made);
+    // empty otherwise.
     std::string linkTarget;
     FileIdentity identity;
     unsigned permissions = 0;  // the mode's low 12 bits
@@ -144,6 +147,13 @@ struct PathParts {
     std::string name;
 };
 PathParts splitPath(std::string_view path);
+
+// A path as a message shows it, so that a person finds the file: a
+// relative one from the working folder's absolute path, made lexically
+// normal; as it is when the system cannot tell that path (a folder removed
+// under the run, or one nested deeper than the system's path limit). For
+// messages only: the file calls take the relative name.
+std::string shownPath(std::string_view path);
 
 // The operating system's files. It holds no state.
 FileSystem& systemFiles();

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/text.h"
 
@@ -114,14 +112,6 @@ Status checkReplaceable(FileSystem& files, std::string_view name) {
     std::optional<unsigned> permissions;
     const Status found = replacedFile(files, std::string(name), replaced, permissions);
     return found.ok() ? found : Status::failure(found.errorNumber(), "write", name, found.reason());
-}
-
-std::string workingFolderPath(std::string_view shown) {
-    char* here = ::getcwd(nullptr, 0);
-    if (here == nullptr) return std::string(shown);
-    std::string path = here;
-    std::free(here);
-    return path;
 }
 
 Status BufferedReader::read(char* buffer, std::size_t n, std::size_t& got) {

@@ -29,9 +29,6 @@ Status openFile(FileSystem& files, std::string_view name, FileHandle& file);
 // fewer only at the end of the file, 0 after it. A handle that could not
 // be opened reads nothing. A failed read is a failure, never an end.
 Status readFile(FileSystem& files, FileHandle& handle, char* buffer, std::size_t n, std::size_t& got);
-// The working folder by its absolute path, for messages; `shown` when the
-// system cannot tell it (a folder removed under the run).
-std::string workingFolderPath(std::string_view shown);
 // Deletes the regular file the name stands for: for a symbolic link, the
 // file it leads to, and the link stays (as a replacement leaves it). A
 // missing file is no error; anything else (a device, a named pipe, a

@@ -125,7 +125,7 @@ std::string sharedFileText(const Landing& link, const Landing& other) {
                        : other.written                                        ? "which the run also writes"
                                                                               : "which the run reads";
     return "cannot write " + inQuotes(link.name) + ": it is a symbolic link to the same file as " +
-           inQuotes(other.name) + " (" + inQuotes(link.linkTarget) + "), " + what;
+           inQuotes(other.name) + " (" + inQuotes(shownPath(link.linkTarget)) + "), " + what;
 }
 
 // A symbolic link among the names the run reads and writes that leads to
@@ -155,7 +155,7 @@ void requireSeparateFiles(Run& run) {
                 link.written ? sharedFileText(link, other)
                              : "cannot write " + inQuotes(other.name) + ": " + inQuotes(link.name) +
                                    ", which the run reads, is a symbolic link to it (" +
-                                   inQuotes(link.linkTarget) + ")";
+                                   inQuotes(shownPath(link.linkTarget)) + ")";
             reportFatal(run.errors, ErrorCode::CannotWriteOutput,
                         text + "; the run ends before any input is changed", std::string(link.name));
         }

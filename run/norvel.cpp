@@ -1,12 +1,15 @@
 #include "run/norvel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -111,33 +114,59 @@ void lockWorkingFolder(Run& run, FileHandle& lock) {
         }
     }
     reportFatal(run.errors, ErrorCode::CannotLockFolder,
-                "cannot lock the working folder " + inQuotes(workingFolderPath(kWorkingFolder)) + ": " + locked.reason() +
+                "cannot lock the working folder " + inQuotes(shownPath(kWorkingFolder)) + ": " + locked.reason() +
                     "; this run changes nothing",
                 "working folder");
 }
 
+// What tells one folder from another whatever name it comes by.
+using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+// Empty when the folder cannot be looked at.
+std::optional<FolderIdentity> folderIdentity(Run& run, std::string_view folder) {
+    FileInfo info;
+    if (!run.files.lookup(folder, info).ok() || info.kind != FileKind::Folder) return std::nullopt;
+    return FolderIdentity(info.identity.device, info.identity.inode);
+}
+
+struct SyncedFolder {
+    std::string name;
+    std::optional<FolderIdentity> identity;
+};
+
 // Each folder a file was renamed into is synced once, so that the names
 // keep through a power cut; a run that renamed nothing syncs nothing. The
-// working folder may come as "." or by its absolute path (a link's target
-// beside it). A file system that cannot sync a folder (EINVAL, ENOTSUP)
-// keeps its names by other means; any other failure may lose them.
+// working folder comes as "."; a link's target may lie in it, or in
+// another folder, under other names ("../work", an absolute path), which
+// the folder's identity tells apart; a run that wrote only into the
+// working folder looks at nothing. A file system that cannot sync a folder
+// (EINVAL, ENOTSUP) keeps its names by other means; any other failure may
+// lose them.
 void syncRenamedFolders(Run& run, const std::vector<std::string>& renamedInto) {
-    if (renamedInto.empty()) return;
-    const std::string working = workingFolderPath(kWorkingFolder);
-    std::vector<std::string> synced;
+    std::optional<std::optional<FolderIdentity>> working;  // looked at when first needed
+    std::vector<SyncedFolder> synced;
     for (const std::string& renamed : renamedInto) {
-        const std::string folder = renamed == working ? std::string(kWorkingFolder) : renamed;
-        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+        SyncedFolder folder{renamed, std::nullopt};
+        if (folder.name != kWorkingFolder) {
+            folder.identity = folderIdentity(run, folder.name);
+            if (!working) working = folderIdentity(run, kWorkingFolder);
+            if (folder.identity && folder.identity == *working) folder = {std::string(kWorkingFolder), std::nullopt};
+        }
+        const bool done = std::any_of(synced.begin(), synced.end(), [&folder](const SyncedFolder& earlier) {
+            return earlier.name == folder.name || (folder.identity && earlier.identity == folder.identity);
+        });
+        if (done) continue;
         synced.push_back(folder);
-        const Status result = run.files.syncFolder(folder);
+        const Status result = run.files.syncFolder(folder.name);
         if (result.ok() || result.errorNumber() == EINVAL || result.errorNumber() == ENOTSUP) continue;
-        const bool isWorking = folder == kWorkingFolder;
+        const bool isWorking = folder.name == kWorkingFolder;
+        const std::string shown = shownPath(folder.name);
         run.errors.report({ErrorCode::CannotWriteOutput,
                            (isWorking ? std::string("cannot sync the working folder: ")
-                                      : "cannot sync the folder " + inQuotes(folder) + ": ") +
+                                      : "cannot sync the folder " + inQuotes(shown) + ": ") +
                                result.reason() + "; the names of the files written " +
                                (isWorking ? "" : "there ") + "may not survive a power cut",
-                           Severity::Recoverable, isWorking ? std::string("working folder") : folder});
+                           Severity::Recoverable, isWorking ? std::string("working folder") : shown});
     }
 }
 

@@ -146,7 +146,9 @@ TEST(ReplaceFile, UncommittedOrFailedVersionLeavesTheOldFile) {
 }
 
 // A name that is a link is followed link by link, each relative to the
-// folder it lies in; where it leads is a path free of links.
+// folder it lies in; where it leads is a path free of links, relative to the
+// working folder while every link text on the way is relative, absolute
+// from an absolute one on.
 TEST(LinkLookup, EachLinkIsFollowedFromItsOwnFolder) {
     TempFolder folder;
     namespace fs = std::filesystem;
@@ -162,6 +164,10 @@ TEST(LinkLookup, EachLinkIsFollowedFromItsOwnFolder) {
     fs::create_symlink("c/new.txt", "fresh.txt");            // not there yet, its folder is
     fs::create_symlink("nowhere/new.txt", "lost.txt");       // nor its folder
     fs::create_symlink("c/file.txt/x", "through-file.txt");  // a file taken for a folder
+    fs::create_symlink("a/b/up/file.txt", "relative.txt");
+    const std::string folderName = fs::path(here).filename().string();
+    fs::create_symlink("../" + folderName + "/c/file.txt", "above.txt");  // out of the folder and back
+    fs::create_symlink("../../c/new.txt", "a/b/fresh-below.txt");
 
     struct Case {
         const char* name;
@@ -171,7 +177,10 @@ TEST(LinkLookup, EachLinkIsFollowedFromItsOwnFolder) {
     const Case cases[] = {
         {"first.txt", 0, here + "/c/file.txt"},
         {"loop1.txt", ELOOP, ""},
-        {"fresh.txt", ENOENT, here + "/c/new.txt"},
+        {"fresh.txt", ENOENT, "c/new.txt"},
+        {"relative.txt", 0, "c/file.txt"},
+        {"above.txt", 0, "../" + folderName + "/c/file.txt"},
+        {"a/b/fresh-below.txt", ENOENT, "c/new.txt"},
         {"lost.txt", ENOENT, ""},
         {"through-file.txt", ENOTDIR, ""},
     };

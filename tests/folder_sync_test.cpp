@@ -80,26 +80,37 @@ TEST_F(FolderSync, ARunThatEndsBeforeItWritesSyncsNoFolderAndSaysNothingOfIt) {
 }
 
 // A run that writes syncs the working folder once, by ".", however many
-// files it renamed there, also one that a link beside them leads to; a
-// link into another folder has that folder synced once too, by its path.
+// files it renamed there, also one that a link leads to by another name of
+// the folder; a link into another folder has that folder synced once too,
+// by the path the link gives.
 TEST_F(FolderSync, ARunThatWritesSyncsEachFolderItWroteIntoOnce) {
     const std::string elsewhere = fs::canonical(elsewhere_).string();
+    const std::string work = fs::canonical(work_).string();
     struct Case {
         const char* what;
-        const char* linkTo;  // what "cities.kml" leads to; empty: no link
+        std::string linkTo;  // what "cities.kml" leads to; empty: no link
+        std::string target;  // that file, in the test's folder
         std::map<std::string, long> synced;
     };
     const Case cases[] = {
-        {"no link", "", {{".", 1}}},
-        {"a link beside its target", "cities-target.kml", {{".", 1}}},
-        {"a link into another folder", "../elsewhere/cities.kml", {{".", 1}, {elsewhere, 1}}},
+        {"no link", "", "", {{".", 1}}},
+        {"a link beside its target", "cities-target.kml", "work/cities-target.kml", {{".", 1}}},
+        {"a link into the working folder by its parent", "../work/cities-target.kml", "work/cities-target.kml",
+         {{".", 1}}},
+        {"a link into the working folder by its absolute path", work + "/cities-target.kml",
+         "work/cities-target.kml", {{".", 1}}},
+        {"a link into another folder", "../elsewhere/cities.kml", "elsewhere/cities.kml",
+         {{".", 1}, {"../elsewhere", 1}}},
+        {"a link into another folder by its absolute path", elsewhere + "/cities.kml", "elsewhere/cities.kml",
+         {{".", 1}, {elsewhere, 1}}},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.what);
         fs::remove_all(work_);
         fs::copy(sample_, work_);
-        if (*one.linkTo != '\0') {
-            testing::writeBytes(work_ / one.linkTo, "earlier\n");
+        const fs::path target = folder_.path() / one.target;
+        if (!one.linkTo.empty()) {
+            testing::writeBytes(target, "earlier\n");
             fs::create_symlink(one.linkTo, work_ / "cities.kml");
         }
         FaultyFiles files;
@@ -107,9 +118,9 @@ TEST_F(FolderSync, ARunThatWritesSyncsEachFolderItWroteIntoOnce) {
         EXPECT_EQ(result.status, ExitStatus::Completed) << result.errors;
         EXPECT_GT(files.calls(FileCall::Rename), 1);
         EXPECT_EQ(files.callsByFile(FileCall::SyncFolder), one.synced);
-        if (*one.linkTo != '\0') {
+        if (!one.linkTo.empty()) {
             EXPECT_TRUE(fs::is_symlink(work_ / "cities.kml"));
-            EXPECT_NE(readBytes(work_ / one.linkTo), "earlier\n");
+            EXPECT_NE(readBytes(target), "earlier\n");
         }
     }
 }
@@ -118,7 +129,7 @@ TEST_F(FolderSync, ARunThatWritesSyncsEachFolderItWroteIntoOnce) {
 // the working folder is synced all the same.
 TEST_F(FolderSync, AnotherFolderThatCannotBeSyncedIsNamed) {
     const std::string elsewhere = linkOutputElsewhere();
-    FaultyFiles files(FileCall::SyncFolder, elsewhere, 1, EIO);
+    FaultyFiles files(FileCall::SyncFolder, "../elsewhere", 1, EIO);
     const testing::FolderRun result = runIn(files);
     EXPECT_TRUE(files.failed());
     EXPECT_EQ(result.status, ExitStatus::CompletedWithErrors);
