@@ -6,6 +6,7 @@ bool FaultyFiles::fails(FileCall kind, std::string_view subject) {
     const auto index = static_cast<std::size_t>(kind);
     const long count = ++counts_[index];
     const long onFile = ++byFile_[index][std::string(subject)];
+    if (++allCalls_ == actionAt_) action_();
     if (kind != kind_) return false;
     if (file_.empty() ? count != failAt_ : (subject != file_ || onFile != failAt_)) return false;
     failed_ = true;

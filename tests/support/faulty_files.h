@@ -2,11 +2,13 @@
 // fails the k-th call of one kind (or the k-th call of one kind on one file)
 // with a chosen error number, as a full disk, a denied permission or a bad
 // sector would. It counts the calls of every kind, and of every kind on
-// every file.
+// every file, and can make a change from outside at the k-th call of any kind, as
+// another program would at that moment of the run.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,8 +43,17 @@ public:
     Status rename(std::string_view from, std::string_view to) override;
     Status remove(std::string_view name) override;
 
+    // Runs the action once, just before the k-th call (1-based) of any kind
+    // is passed on.
+    void beforeCall(long k, std::function<void()> action) {
+        actionAt_ = k;
+        action_ = std::move(action);
+    }
+
     // Calls of the kind so far, the failed one included.
     long calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+    // Calls of every kind so far.
+    long allCalls() const { return allCalls_; }
     // Calls of the kind that named each file so far, by file.
     const std::map<std::string, long>& callsByFile(FileCall kind) const {
         return byFile_[static_cast<std::size_t>(kind)];
@@ -61,6 +72,9 @@ private:
     int errorNumber_ = 0;
     bool failed_ = false;
     std::string failedSubject_;
+    long actionAt_ = 0;  // 0: no action
+    std::function<void()> action_;
+    long allCalls_ = 0;
     std::array<long, kFileCallKinds> counts_{};
     std::array<std::map<std::string, long>, kFileCallKinds> byFile_;
 };
