@@ -382,6 +382,26 @@ TEST_F(EngineTest, AFileOpenInTwoAreasIsOneTable) {
     EXPECT_EQ(engine.current().text("word"), "LYON    ");
 }
 
+// Names are told apart as names relative to the working folder made
+// lexically normal: other spellings of a file's name are the same table.
+TEST_F(EngineTest, OtherSpellingsOfAFileNameAreOneTable) {
+    std::filesystem::create_directory("sub");
+    for (const char* spelling : {"./geo", "sub/../geo", "./sub/.././geo.dbf"}) {
+        SCOPED_TRACE(spelling);
+        WorkArea& first = open("geo", placeTable(), 1);
+        engine.selectArea(2);
+        engine.openTable(spelling, "other");
+        WorkArea& second = engine.current();
+        first.setText("word", "LYON");
+        second.goToRecord(1);
+        EXPECT_EQ(second.text("word"), "LYON    ");
+        second.appendBlank();
+        EXPECT_EQ(first.recordCount(), 6);
+        engine.closeAllTables();
+    }
+    EXPECT_TRUE(errors.errors.empty());
+}
+
 // A table closed and opened again at once is taken as it is while its file
 // is unchanged since the engine read or wrote it (a saving that only time
 // shows); a file changed in between, here with the same size, is read
