@@ -1,8 +1,8 @@
 #include "run/norvel.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -137,20 +137,21 @@ struct SyncedFolder {
 // Each folder a file was renamed into is synced once, so that the names
 // keep through a power cut; a run that renamed nothing syncs nothing. The
 // working folder comes as "."; a link's target may lie in it, or in
-// another folder, under other names ("../work", an absolute path), which
-// the folder's identity tells apart; a run that wrote only into the
-// working folder looks at nothing. A file system that cannot sync a folder
-// (EINVAL, ENOTSUP) keeps its names by other means; any other failure may
-// lose them.
+// another folder, by other names ("../work", an absolute path): the
+// folder's identity tells which names are one folder. A run that wrote only
+// into the working folder looks at nothing. A file system that cannot sync
+// a folder (EINVAL, ENOTSUP) keeps its names by other means; any other
+// failure may lose them.
 void syncRenamedFolders(Run& run, const std::vector<std::string>& renamedInto) {
-    std::optional<std::optional<FolderIdentity>> working;  // looked at when first needed
+    const bool onlyWorking = std::all_of(renamedInto.begin(), renamedInto.end(),
+                                         [](const std::string& folder) { return folder == kWorkingFolder; });
+    const std::optional<FolderIdentity> working = onlyWorking ? std::nullopt : folderIdentity(run, kWorkingFolder);
     std::vector<SyncedFolder> synced;
     for (const std::string& renamed : renamedInto) {
         SyncedFolder folder{renamed, std::nullopt};
         if (folder.name != kWorkingFolder) {
             folder.identity = folderIdentity(run, folder.name);
-            if (!working) working = folderIdentity(run, kWorkingFolder);
-            if (folder.identity && folder.identity == *working) folder = {std::string(kWorkingFolder), std::nullopt};
+            if (folder.identity && folder.identity == working) folder = {std::string(kWorkingFolder), std::nullopt};
         }
         const bool done = std::any_of(synced.begin(), synced.end(), [&folder](const SyncedFolder& earlier) {
             return earlier.name == folder.name || (folder.identity && earlier.identity == folder.identity);
