@@ -124,11 +124,10 @@ struct Site {
         fs::create_directory(elsewhere);
     }
 
-    // The program in the working folder, its errors kept; stopped after a
-    // minute, so that a run waiting on a pipe fails rather than blocks.
+    // The program in the working folder, its errors kept; stopped after the
+    // patience, so that a run waiting on a pipe fails rather than blocks.
     int run() const {
-        return testing::runProgram("timeout", work,
-                                   "60 '" + std::string(NORVEL_BINARY) + "' </dev/null >/dev/null 2>../errors.txt");
+        return testing::runProgramWithinPatience(NORVEL_BINARY, work, "</dev/null >/dev/null 2>../errors.txt");
     }
     std::string errors() const { return readBytes(folder.path() / "errors.txt"); }
     // The path a link's target is named by in a message: every link on the
