@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/error_report.h"
 #include "support/console_capture.h"
+#include "support/patience.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
@@ -32,12 +33,14 @@ namespace norvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-// Generous: a sanitized build on a loaded machine is slow to start.
-constexpr auto kPatience = 20s;
+using testing::kPatience;
 
 const std::string kRecoverableBox = "E: end the run";
+
+// What a test waited for in vain, for its failure message.
+std::string notWithinPatience(const std::string& awaited) {
+    return awaited + " within " + std::to_string(kPatience.count()) + " s";
+}
 
 // The sample folder without "geo.txt": the run reports the missing file in
 // a box that waits for E, G or A.
@@ -106,7 +109,7 @@ public:
         ::tcgetattr(pty_.terminal(), &now);
         return now;
     }
-    bool singleKeyMode() const { return (modes().c_lflag & (ICANON | ECHO)) == 0; }
+    bool singleKeyMode() const { return pty_.readsSingleKeys(); }
 
     // Waits until the program has drawn the text on its terminal.
     bool waitForText(const std::string& text) {
@@ -123,14 +126,7 @@ public:
     }
 
     // Waits until the terminal reads single keys again.
-    bool waitForSingleKeyMode() const {
-        const auto deadline = Clock::now() + kPatience;
-        while (!singleKeyMode()) {
-            if (Clock::now() > deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
+    bool waitForSingleKeyMode() const { return pty_.waitForSingleKeys(); }
 
     bool type(char key) const { return ::write(pty_.master(), &key, 1) == 1; }
 
@@ -229,8 +225,8 @@ TEST_P(BoxEndedBySignal, TerminalComesBackAndTheSignalEndsTheProcess) {
     testing::TempFolder folder;
     copySampleWithoutGeo(folder.path());
     BoxedRun run;
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForText(kRecoverableBox));
+    ASSERT_TRUE(run.started()) << notWithinPatience("the program did not start on its terminal");
+    ASSERT_TRUE(run.waitForText(kRecoverableBox)) << notWithinPatience("the box did not show its choices");
     ASSERT_TRUE(run.singleKeyMode());
 
     if (ending.key != 0) {
@@ -239,7 +235,7 @@ TEST_P(BoxEndedBySignal, TerminalComesBackAndTheSignalEndsTheProcess) {
         ASSERT_EQ(::kill(run.program(), ending.signal), 0);
     }
     const std::optional<Event> end = run.nextEvent();
-    ASSERT_TRUE(end.has_value()) << "the program did not end";
+    ASSERT_TRUE(end.has_value()) << notWithinPatience("the program did not end");
     EXPECT_EQ(end->kind, Event::Signaled);
     EXPECT_EQ(end->value, ending.signal) << ::strsignal(end->value);
     expectSameModes(run.before(), run.modes());
@@ -260,26 +256,26 @@ TEST(BoxSignals, CtrlZStopsWithTheTerminalBackAndContinuesInTheBox) {
     testing::TempFolder folder;
     copySampleWithoutGeo(folder.path());
     BoxedRun run;
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForText(kRecoverableBox));
+    ASSERT_TRUE(run.started()) << notWithinPatience("the program did not start on its terminal");
+    ASSERT_TRUE(run.waitForText(kRecoverableBox)) << notWithinPatience("the box did not show its choices");
 
     for (int round = 0; round < 2; ++round) {  // stopped twice: the handler stays
         SCOPED_TRACE("stop " + std::to_string(round + 1));
         ASSERT_TRUE(run.type('\x1a'));
         const std::optional<Event> stop = run.nextEvent();
-        ASSERT_TRUE(stop.has_value()) << "the program did not stop";
+        ASSERT_TRUE(stop.has_value()) << notWithinPatience("the program did not stop");
         ASSERT_EQ(stop->kind, Event::Stopped);
         EXPECT_EQ(stop->value, SIGTSTP);
         expectSameModes(run.before(), run.modes());
 
         ASSERT_EQ(::kill(run.program(), SIGCONT), 0);
-        ASSERT_TRUE(run.waitForSingleKeyMode()) << "the box does not read single keys again";
+        ASSERT_TRUE(run.waitForSingleKeyMode()) << notWithinPatience("the box did not read single keys again");
     }
     // A key that is no answer keeps the box waiting; 'e' ends the run.
     ASSERT_TRUE(run.type('x'));
     ASSERT_TRUE(run.type('e'));
     const std::optional<Event> end = run.nextEvent();
-    ASSERT_TRUE(end.has_value()) << "the program did not end";
+    ASSERT_TRUE(end.has_value()) << notWithinPatience("the program did not end");
     EXPECT_EQ(end->kind, Event::Exited);
     EXPECT_EQ(end->value, 2);
     expectSameModes(run.before(), run.modes());
@@ -291,13 +287,13 @@ TEST(BoxSignals, IgnoredHangupStaysIgnored) {
     testing::TempFolder folder;
     copySampleWithoutGeo(folder.path());
     BoxedRun run(/*ignoreHangup=*/true);
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForText(kRecoverableBox));
+    ASSERT_TRUE(run.started()) << notWithinPatience("the program did not start on its terminal");
+    ASSERT_TRUE(run.waitForText(kRecoverableBox)) << notWithinPatience("the box did not show its choices");
 
     ASSERT_EQ(::kill(run.program(), SIGHUP), 0);
     ASSERT_TRUE(run.type('e'));
     const std::optional<Event> end = run.nextEvent();
-    ASSERT_TRUE(end.has_value()) << "the program did not end";
+    ASSERT_TRUE(end.has_value()) << notWithinPatience("the program did not end");
     EXPECT_EQ(end->kind, Event::Exited) << "ended by " << ::strsignal(end->value);
     EXPECT_EQ(end->value, 2);
     expectSameModes(run.before(), run.modes());
@@ -310,7 +306,6 @@ void noteSignal(int) {}
 TEST(BoxSignals, DispositionsAreAsBeforeOnceTheBoxIsAnswered) {
     const testing::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    const int master = pty.master();
     const int terminal = pty.terminal();
 
     const int kSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
@@ -323,14 +318,13 @@ TEST(BoxSignals, DispositionsAreAsBeforeOnceTheBoxIsAnswered) {
         ASSERT_EQ(::sigaction(kSignals[i], &action, &original[i]), 0);
     }
 
+    // The person answers once the box reads single keys; a box that never
+    // does still gets its answer, as a line.
+    bool boxReadSingleKeys = false;
     std::thread person([&] {
-        const auto deadline = Clock::now() + kPatience;
-        termios mode{};
-        while (Clock::now() < deadline &&
-               !(::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0)) {
-            std::this_thread::sleep_for(10ms);
-        }
-        [[maybe_unused]] const auto written = ::write(master, "g", 1);
+        boxReadSingleKeys = pty.waitForSingleKeys();
+        const std::string answer = boxReadSingleKeys ? "g" : "g\n";
+        [[maybe_unused]] const auto written = ::write(pty.master(), answer.data(), answer.size());
     });
     testing::CapturedConsole screen;
     testing::CapturedStream errors;
@@ -338,6 +332,7 @@ TEST(BoxSignals, DispositionsAreAsBeforeOnceTheBoxIsAnswered) {
     EXPECT_NO_THROW(reporter.report(RunError{ErrorCode::NoSuchField, "no field", Severity::Recoverable,
                                              "field"}));
     person.join();
+    EXPECT_TRUE(boxReadSingleKeys) << notWithinPatience("the box did not read single keys");
 
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction now {};

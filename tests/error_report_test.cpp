@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <chrono>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/error_report.h"
 #include "support/console_capture.h"
+#include "support/patience.h"
 #include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
@@ -197,31 +197,28 @@ TEST(ErrorReport, BoxIsFramedAndWrapsLongText) {
     EXPECT_EQ(screen.back(), '\n');
 }
 
-bool singleKeyMode(int fd) {
-    termios mode{};
-    return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0;
-}
-
 TEST(ErrorReport, TerminalModeIsRestoredAlsoWhenTheRunEnds) {
     const testing::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
-    const int master = pty.master();
     const int terminal = pty.terminal();
     termios before{};
     ASSERT_EQ(::tcgetattr(terminal, &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
 
-    // The person presses "E" once the box waits for a single key.
+    // The person presses "E" once the box waits for a single key; a box
+    // that never does still gets its answer, as a line.
+    bool boxReadSingleKeys = false;
     std::thread person([&] {
-        for (int i = 0; i < 500 && !singleKeyMode(terminal); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        [[maybe_unused]] const auto written = ::write(master, "E", 1);
+        boxReadSingleKeys = pty.waitForSingleKeys();
+        const std::string answer = boxReadSingleKeys ? "E" : "E\n";
+        [[maybe_unused]] const auto written = ::write(pty.master(), answer.data(), answer.size());
     });
     Streams s;
     ConsoleErrorReporter reporter(s.screen.console(), s.errors.file(), true, terminal);
     EXPECT_THROW(reporter.report(kNoField), RunEnded);
     person.join();
+    EXPECT_TRUE(boxReadSingleKeys) << "the box did not read single keys within "
+                                   << testing::kPatience.count() << " s";
 
     termios after{};
     ASSERT_EQ(::tcgetattr(terminal, &after), 0);

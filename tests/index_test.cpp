@@ -2,7 +2,7 @@
 // tables, switching between indexes, and index files.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -347,8 +347,18 @@ TEST_F(IndexTest, KeysThatCannotBeBuiltAreReported) {
     }
 }
 
+// The processor time this thread has used, in seconds: the work done,
+// whatever else the machine is busy with.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // The run switches between two indexes of a large table once per place and
-// seeks in each; every switch and seek must stay cheap.
+// seeks in each; every switch and seek must stay cheap. Measured in the
+// processor time of the work, which a busy machine does not stretch as it
+// stretches the time on the clock.
 TEST_F(IndexTest, SwitchingAndSeekingInALargeTableStayCheap) {
     constexpr int kRecords = 50000;
     DbfFile file;
@@ -360,7 +370,7 @@ TEST_F(IndexTest, SwitchingAndSeekingInALargeTableStayCheap) {
     WorkArea& countries = open("vq1", file);
     countries.createIndex("country", IndexKey::onField("country"));
     countries.createIndex("country2", IndexKey::onField("country2"));
-    const auto start = std::chrono::steady_clock::now();
+    const double start = processorSeconds();
     int found = 0;
     for (int i = 0; i < kRecords; ++i) {
         countries.openIndex("country2");
@@ -368,10 +378,11 @@ TEST_F(IndexTest, SwitchingAndSeekingInALargeTableStayCheap) {
         countries.openIndex("country");
         found += countries.seekKey("C" + std::to_string(i) + " ") ? 1 : 0;
     }
-    const auto seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = processorSeconds() - start;
     EXPECT_EQ(found, 2 * kRecords);
-    EXPECT_LT(seconds, 20.0);  // rebuilding on every switch would take hours
+    // A few hundredths of a second; rebuilding an index on every switch would
+    // take many minutes.
+    EXPECT_LT(seconds, 20.0) << "100,000 switches and seeks took " << seconds << " s of processor time";
 }
 
 }  // namespace

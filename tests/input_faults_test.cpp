@@ -95,8 +95,8 @@ protected:
             if (fs::is_regular_file(work / input, notAFile)) before[input] = readBytes(work / input);
         }
 
-        const int status = testing::runProgram(
-            "timeout", work, "60 '" + std::string(NORVEL_BINARY) + "' </dev/null >../console.txt 2>../errors.txt");
+        const int status = testing::runProgramWithinPatience(NORVEL_BINARY, work,
+                                                             "</dev/null >../console.txt 2>../errors.txt");
 
         const std::string errors = readBytes(folder.path() / "errors.txt");
         EXPECT_EQ(status, c.status) << c.what << "\n" << errors;
@@ -238,8 +238,7 @@ TEST_F(InputFaults, ReadOnlyInputsTheRunOnlyReadsGiveACleanRun) {
     fs::permissions(work / "words2.dbf", fs::perms(0444));
     fs::permissions(work / "geo.txt", fs::perms(0444));
 
-    EXPECT_EQ(testing::runProgram("timeout", work, "60 '" + std::string(NORVEL_BINARY) +
-                                                       "' </dev/null >../console.txt 2>../errors.txt"),
+    EXPECT_EQ(testing::runProgramWithinPatience(NORVEL_BINARY, work, "</dev/null >../console.txt 2>../errors.txt"),
               0);
 
     EXPECT_EQ(readBytes(folder.path() / "errors.txt"), "");

@@ -1,32 +1,26 @@
-// The built program killed (SIGKILL) at many moments of a run of a folder
-// of a few hundred places that had been run before on the same inputs:
-// every text output then on disk is its earlier version or the whole new
-// one, which here are the same bytes, so each must equal a clean run's;
-// none is missing; every table is whole; and a clean run afterwards leaves
-// the folder as a clean run does.
+// The built program killed (SIGKILL) at many steps of a run of a folder of
+// a few hundred places that had been run before on the same inputs, each
+// kill after a count of the changes of names the run makes, spread over
+// the whole run: every text output then on disk is its earlier version or
+// the whole new one, which here are the same bytes, so each must equal a
+// clean run's; none is missing; every table is whole; and a clean run
+// afterwards leaves the folder as a clean run does.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "bench/bench_folder.h"
 #include "run/run_files.h"
 #include "support/dbf_fixture.h"
 #include "support/temp_folder.h"
+#include "support/watched_run.h"
 #include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testing::folderBytes;
 using testing::FolderBytes;
 using testing::readBytes;
@@ -56,39 +50,34 @@ protected:
         bench::writeBenchFolder(ran_, size);
         ASSERT_EQ(testing::runProgram(NORVEL_BINARY, ran_, "</dev/null >/dev/null 2>&1"), 0);
         // A clean run of the folder that had been run: what every kill is
-        // compared with, and how long a run takes.
+        // compared with, and the changes of names the kills are spread over.
         const fs::path clean = folder_.path() / "clean";
         fs::copy(ran_, clean);
-        const Clock::time_point start = Clock::now();
-        ASSERT_EQ(testing::runProgram(NORVEL_BINARY, clean, "</dev/null >/dev/null 2>&1"), 0);
-        duration_ = Clock::now() - start;
+        const testing::WatchedRun run = testing::watchRun(NORVEL_BINARY, clean);
+        ASSERT_EQ(run.trouble, "");
+        ASSERT_EQ(run.status, 0);
+        changes_ = run.changes;
         clean_ = folderBytes(clean);
         fs::remove_all(clean);
     }
 
     testing::TempFolder folder_;
     const fs::path ran_ = folder_.path() / "ran";
-    Clock::duration duration_{};
+    int changes_ = 0;
     FolderBytes clean_;
 };
 
 TEST_F(KilledRun, LeavesEveryTextOutputWholeAndEveryTableWhole) {
     const fs::path work = folder_.path() / "work";
-    int killedWhileRunning = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
-        const auto moment = duration_ * (kill + 1) / (kKills + 1);
-        SCOPED_TRACE("killed after " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment).count()) +
-                     " ms");
+    testing::KillSpread kills(kKills, changes_);
+    while (kills.more()) {
+        SCOPED_TRACE("killed after change " + std::to_string(kills.nextKillAfter()) + " of " +
+                     std::to_string(changes_));
         fs::remove_all(work);
         fs::copy(ran_, work);
-        const pid_t child = testing::startProgram(NORVEL_BINARY, work);
-        ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(moment);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFSIGNALED(status)) ++killedWhileRunning;
+        const testing::WatchedRun run = testing::watchRun(NORVEL_BINARY, work, kills.nextKillAfter());
+        ASSERT_EQ(run.trouble, "");
+        kills.note(run);
 
         const FolderBytes left = folderBytes(work);
         for (const auto& [name, bytes] : clean_) {
@@ -112,7 +101,7 @@ TEST_F(KilledRun, LeavesEveryTextOutputWholeAndEveryTableWhole) {
         EXPECT_EQ(testing::folderDifferences(clean_, folderBytes(work)), "") << "after a clean run";
         if (HasFailure()) return;
     }
-    EXPECT_GE(killedWhileRunning, kKills / 2) << "most kills must come while the run works";
+    EXPECT_EQ(kills.shortfall(), "");
 }
 
 }  // namespace

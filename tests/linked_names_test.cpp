@@ -10,16 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -29,18 +26,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/other_user.h"
 #include "support/temp_folder.h"
+#include "support/watched_run.h"
 #include "support/whole_run.h"
 
 namespace norvel {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testing::folderBytes;
 using testing::FolderBytes;
 using testing::folderDifferences;
@@ -128,11 +124,10 @@ struct Site {
         fs::create_directory(elsewhere);
     }
 
-    // The program in the working folder, its errors kept; stopped after a
-    // minute, so that a run waiting on a pipe fails rather than blocks.
+    // The program in the working folder, its errors kept; stopped after the
+    // patience, so that a run waiting on a pipe fails rather than blocks.
     int run() const {
-        return testing::runProgram("timeout", work,
-                                   "60 '" + std::string(NORVEL_BINARY) + "' </dev/null >/dev/null 2>../errors.txt");
+        return testing::runProgramWithinPatience(NORVEL_BINARY, work, "</dev/null >/dev/null 2>../errors.txt");
     }
     std::string errors() const { return readBytes(folder.path() / "errors.txt"); }
     // The path a link's target is named by in a message: every link on the
@@ -499,8 +494,8 @@ void linkOutputs(const fs::path& base) {
     for (const auto& [name, target] : kLinkedOutputs) link(base / "work" / name, "../targets/" + std::string(target));
 }
 
-// Killed at moments spread over a run of a folder run before, with
-// outputs linked elsewhere: whatever a kill left, the next run removes every
+// Killed at steps spread over a run of a folder run before, with outputs
+// linked elsewhere: whatever a kill left, the next run removes every
 // temporary version, beside the targets and in the working folder, and
 // leaves what a clean run leaves.
 TEST_F(LinkedNames, AfterAKilledRunTheNextRunLeavesNoTemporaryVersionBesideTheTargets) {
@@ -517,45 +512,27 @@ TEST_F(LinkedNames, AfterAKilledRunTheNextRunLeavesNoTemporaryVersionBesideTheTa
         fs::copy(ran, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     };
     // A clean run of the folder that had been run: what every kill is
-    // compared with. The shortest of three such runs is the length the
-    // kills are spread over.
+    // compared with, and the changes of names in the working folder that
+    // the kills are spread over.
     const fs::path clean = folder.path() / "clean";
     copyOf(clean);
-    Clock::duration duration = Clock::duration::max();
-    for (int run = 0; run < 3; ++run) {
-        const Clock::time_point start = Clock::now();
-        const pid_t child = testing::startProgram(NORVEL_BINARY, clean / "work");
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        duration = std::min(duration, Clock::now() - start);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    const testing::WatchedRun cleanRun = testing::watchRun(NORVEL_BINARY, clean / "work");
+    ASSERT_EQ(cleanRun.trouble, "");
+    ASSERT_EQ(cleanRun.status, 0);
     const FolderBytes cleanWork = folderBytes(clean / "work");
     const FolderBytes cleanTargets = folderBytes(clean / "targets");
     ASSERT_EQ(folderDifferences(expectedOutputs(), cleanWork), "");
     ASSERT_EQ(cleanTargets.size(), std::size(kLinkedOutputs));
 
-    // A run that ends before its kill (the machine got less busy) makes
-    // the moments shorter and is tried again, up to a bound.
     const fs::path round = folder.path() / "round";
-    int killed = 0;
-    for (int attempt = 0; killed < kKills && attempt < 3 * kKills; ++attempt) {
-        const auto moment = duration * (killed + 1) / (kKills + 1);
-        SCOPED_TRACE("killed after " +
-                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(moment).count()) + " ms");
+    testing::KillSpread kills(kKills, cleanRun.changes);
+    while (kills.more()) {
+        SCOPED_TRACE("killed after change " + std::to_string(kills.nextKillAfter()) + " of " +
+                     std::to_string(cleanRun.changes));
         copyOf(round);
-        const pid_t child = testing::startProgram(NORVEL_BINARY, round / "work");
-        ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(moment);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFSIGNALED(status)) {
-            ++killed;
-        } else {
-            duration = duration * 3 / 4;
-        }
+        const testing::WatchedRun run = testing::watchRun(NORVEL_BINARY, round / "work", kills.nextKillAfter());
+        ASSERT_EQ(run.trouble, "");
+        kills.note(run);
         // A text output is its earlier version or the whole new one: here
         // the same bytes.
         const FolderBytes left = folderBytes(round / "targets");
@@ -573,7 +550,7 @@ TEST_F(LinkedNames, AfterAKilledRunTheNextRunLeavesNoTemporaryVersionBesideTheTa
         }
         if (HasFailure()) return;
     }
-    EXPECT_EQ(killed, kKills) << "the kills must come while the run works";
+    EXPECT_EQ(kills.shortfall(), "");
 }
 
 struct Planted {

@@ -18,6 +18,12 @@ public:
     int master() const { return master_; }
     int terminal() const { return terminal_; }
 
+    // Whether the terminal reads single keys without echo, as the error
+    // box sets it.
+    bool readsSingleKeys() const;
+    // Waits until it does, at most the patience; false when it never did.
+    bool waitForSingleKeys() const;
+
 private:
     int master_ = -1;
     int terminal_ = -1;

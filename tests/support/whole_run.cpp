@@ -4,13 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "support/patience.h"
 #include "support/temp_folder.h"
 
 namespace norvel::testing {
 
 namespace fs = std::filesystem;
+
+// The exit status of timeout(1) when it stopped the program.
+constexpr int kStoppedByTimeout = 124;
 
 std::string withoutTableDate(std::string bytes, const fs::path& file) {
     if (file.extension() == ".dbf" && bytes.size() > 4) bytes.replace(1, 3, 3, '\0');
@@ -48,6 +55,16 @@ int runProgram(const std::string& program, const fs::path& folder,
         "cd '" + folder.string() + "' && '" + program + "' " + argumentsAndRedirections;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runProgramWithinPatience(const std::string& program, const fs::path& folder,
+                             const std::string& argumentsAndRedirections) {
+    const int status = runProgram("timeout", folder, std::to_string(kPatience.count()) + " '" + program + "' " +
+                                                         argumentsAndRedirections);
+    if (status == kStoppedByTimeout) {
+        ADD_FAILURE() << "the program did not end within " << kPatience.count() << " s in " << folder;
+    }
+    return status;
 }
 
 int startProgram(const std::string& program, const fs::path& folder) {

@@ -27,6 +27,12 @@ std::string folderDifferences(const FolderBytes& expected, const FolderBytes& ac
 int runProgram(const std::string& program, const std::filesystem::path& folder,
                const std::string& argumentsAndRedirections);
 
+// Runs the program as runProgram does, but stops it (SIGTERM) when it has
+// not ended within the patience, which fails the test saying so; a program
+// stopped so gives 124.
+int runProgramWithinPatience(const std::string& program, const std::filesystem::path& folder,
+                             const std::string& argumentsAndRedirections);
+
 // Starts the program in the folder with its streams on /dev/null and does
 // not wait for it: gives its process id (or -1), for a test that stops or
 // kills it.
