@@ -395,7 +395,8 @@ Status notKept(int errorNumber, std::string_view from, const std::string& what) 
 // them: an administrator's run both; a user's run a group the user belongs
 // to. Any other (EPERM; EINVAL for an id the process's user namespace cannot
 // show) stays the user's, as a file the user makes is.
-Status keepOwner(int fd, const struct stat& earlier, std::string_view from) {
+Status keepOwner(int fd, const struct stat& earlier, const struct stat& now, std::string_view from) {
+    if (now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid) return {};
     const auto notAllowed = [](int reason) { return reason == EPERM || reason == EINVAL; };
     if (::fchown(fd, earlier.st_uid, earlier.st_gid) == 0) return {};
     if (!notAllowed(errno)) return notKept(errno, from, "its owner");
@@ -463,26 +464,30 @@ Status keepAttributes(int fd, const std::string& from) {
 }
 
 // The earlier file's access control list, whole: named users and groups,
-// the owning group's entry and the mask; for a file that has none beyond
-// its permission bits, that (so that a list the new file took from its
-// folder's default goes). A file system that keeps no lists has the
-// permission bits only, which are set after. A list that cannot be set
-// fails, unless the permission bits say all that it says.
+// the owning group's entry and the mask. A file that has none beyond its
+// permission bits needs nothing more, as they are set after, unless the
+// new file took a list from its folder's default, which then goes. A file
+// system that keeps no lists has the permission bits only. A list that
+// cannot be set fails, unless the permission bits say all that it says.
 Status keepAccessList(int fd, const std::string& from) {
     const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> list(
         ::acl_get_file(from.c_str(), ACL_TYPE_ACCESS), ::acl_free);
     if (!list) {
         return errno == ENOTSUP || errno == ENOSYS ? Status() : notKept(errno, from, "its access control list");
     }
+    const bool bitsSayAll = ::acl_equiv_mode(list.get(), nullptr) == 0;
+    if (bitsSayAll && ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA) return {};
     if (::acl_set_fd(fd, list.get()) == 0) return {};
     const int reason = errno;
-    if ((reason == ENOTSUP || reason == ENOSYS) && ::acl_equiv_mode(list.get(), nullptr) == 0) return {};
+    if ((reason == ENOTSUP || reason == ENOSYS) && bitsSayAll) return {};
     return notKept(reason, from, "its access control list");
 }
 
 // The owner first: a change of owner clears the set-id bits and would drop
 // some attributes (security.capability); the list last, over whatever the
-// new file took from its folder.
+// new file took from its folder. What the new file has already is not set
+// again: a file with no attributes and no list beyond its permission bits,
+// of the running user, costs only calls that look.
 Status SystemFiles::keepAccess(FileHandle& file, std::string_view from) {
     if (!file.isOpen()) return Status::failure(EBADF, "keep the access rules of", from);
     const std::string path(from);
@@ -491,7 +496,9 @@ Status SystemFiles::keepAccess(FileHandle& file, std::string_view from) {
         // Gone meanwhile: nothing to keep, as for a new file.
         return errno == ENOENT ? Status() : Status::failure(errno, "look at", from);
     }
-    if (Status owner = keepOwner(file.fd(), earlier, from); !owner.ok()) return owner;
+    struct stat now {};
+    if (::fstat(file.fd(), &now) != 0) return Status::failure(errno, "look at", file.name());
+    if (Status owner = keepOwner(file.fd(), earlier, now, from); !owner.ok()) return owner;
     if (Status attributes = keepAttributes(file.fd(), path); !attributes.ok()) return attributes;
     return keepAccessList(file.fd(), path);
 }
