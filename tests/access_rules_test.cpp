@@ -286,5 +286,111 @@ TEST_F(AccessRules, AVersionThatCannotKeepTheListIsNotPutInPlace) {
     }
 }
 
+// ------------------------------------------------------- whole runs
+
+const fs::path kSample = fs::path(NORVEL_SOURCE_DIR) / "examples" / "sample";
+const fs::path kExpected = fs::path(NORVEL_SOURCE_DIR) / "tests" / "expected" / "sample";
+
+// A folder run once, whose files were then given a list with a named user
+// that may write and an owning group that may only read, a user attribute
+// and another owner: an administrator's second run keeps all of it, and
+// writes what a clean run writes.
+TEST_F(AccessRules, AnAdministratorsRunKeepsTheAccessOfEveryFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs an administrator's run to give files to another user";
+    if (!fs::exists(kSample / "coocc.dbf")) GTEST_SKIP() << "no sample folder";
+    const fs::path work = folder_.path() / "work";
+    fs::copy(kSample, work);
+    ASSERT_EQ(testing::runProgram(NORVEL_BINARY, work, "</dev/null >/dev/null 2>../first.txt"), 0)
+        << readBytes(folder_.path() / "first.txt");
+    std::map<std::string, AccessState> earlier;
+    for (const char* name : {"words.dbf", "coocc.dbf", "cities.kml", "geo.dbf", "chisq.txt"}) {
+        setAccessList(work / name, "u::rw-,u:" + nobodyId + ":rw-,g::r--,m::rw-,o::r--");
+        setAttribute(work / name, "user.note", "keep");
+        setOwner(work / name, 1, 1);
+        earlier[name] = accessState(work / name);
+    }
+    ASSERT_EQ(testing::runProgram(NORVEL_BINARY, work, "</dev/null >/dev/null 2>../second.txt"), 0)
+        << readBytes(folder_.path() / "second.txt");
+    for (const auto& [name, state] : earlier) EXPECT_EQ(accessState(work / name), state) << name;
+    EXPECT_EQ(testing::folderDifferences(testing::folderBytes(kExpected), testing::folderBytes(work)), "");
+}
+
+struct UserRunCase {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    unsigned mode;
+    std::string accessList;  // empty: none beyond the permission bits
+    bool attribute;          // user.note
+    // After the run: the owner and group; for a file not replaced, the
+    // earlier bytes that stay.
+    uid_t ownerAfter;
+    gid_t groupAfter;
+    bool replaced;
+};
+
+// A user's run sets the group of a file it replaces to the earlier file's
+// when the user belongs to it; otherwise the new version is the user's as
+// any file the user makes (here in a folder whose files take its group).
+// The list and the attributes are kept. An attribute the user may not read
+// (a file the user may write but not read) would be lost: that file is
+// not replaced, and the write is reported.
+TEST_F(AccessRules, AUsersRunKeepsTheGroupsItBelongsToAndWhatItCanRead) {
+    if (!testing::canRunAsOtherUser()) GTEST_SKIP() << "needs to run the program as another user";
+    if (!fs::exists(kSample / "coocc.dbf")) GTEST_SKIP() << "no sample folder";
+    const testing::UserIds user = testing::unprivilegedUser();
+    constexpr gid_t kFolderGroup = 1;
+    const fs::path work = folder_.path() / "work";
+    fs::copy(kSample, work);
+    fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    const fs::path errors = folder_.path() / "errors.txt";
+    writeBytes(errors, "");
+    for (const fs::path& path : {work, errors}) setOwner(path, user.uid, user.gid);
+    for (const fs::directory_entry& entry : fs::directory_iterator(work)) setOwner(entry.path(), user.uid, user.gid);
+    ASSERT_EQ(testing::runProgramAs(user, NORVEL_BINARY, work, "</dev/null >/dev/null 2>../errors.txt"), 0)
+        << readBytes(errors);
+
+    // A file made in the folder now takes the folder's group, not the user's.
+    setOwner(work, user.uid, kFolderGroup);
+    setMode(work, 02775);
+    const UserRunCase cases[] = {
+        {"chisq.txt", user.uid, user.gid, 0664, "", false, user.uid, user.gid, true},
+        {"cities.kml", user.uid, 0, 0664, "", false, user.uid, kFolderGroup, true},
+        {"stata.txt", 0, user.gid, 0666, "", false, user.uid, user.gid, true},
+        {"words.dbf", user.uid, user.gid, 0660, "user::rw-,user:1:rw-,group::r--,mask::rw-,other::---", true,
+         user.uid, user.gid, true},
+        {"rao.txt", 0, 0, 0662, "", true, 0, 0, false},
+    };
+    std::map<std::string, AccessState> earlier;
+    for (const UserRunCase& c : cases) {
+        const fs::path file = work / c.name;
+        if (!c.replaced) writeBytes(file, "earlier bytes\n");
+        setOwner(file, c.owner, c.group);
+        setMode(file, c.mode);
+        if (!c.accessList.empty()) setAccessList(file, c.accessList);
+        if (c.attribute) setAttribute(file, "user.note", "keep");
+        earlier[c.name] = accessState(file);
+    }
+    EXPECT_EQ(testing::runProgramAs(user, NORVEL_BINARY, work, "</dev/null >/dev/null 2>../errors.txt"), 1);
+    EXPECT_EQ(readBytes(errors),
+              "norvel: error 10: cannot write \"rao.txt\": the new version cannot be given its attribute "
+              "\"user.note\": permission denied; an earlier file of that name stays as it was\n");
+
+    testing::FolderBytes expected = testing::folderBytes(kExpected);
+    for (const UserRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessState after = earlier[c.name];
+        after.owner = c.ownerAfter;
+        after.group = c.groupAfter;
+        EXPECT_EQ(accessState(work / c.name), after);
+        if (!c.replaced) {
+            EXPECT_EQ(readBytes(work / c.name), "earlier bytes\n");
+            expected[c.name] = "earlier bytes\n";
+        }
+    }
+    EXPECT_EQ(testing::folderDifferences(expected, testing::folderBytes(work)), "");
+}
+
 }  // namespace
 }  // namespace norvel
