@@ -1,4 +1,5 @@
-// The file calls of the operating system, on POSIX file descriptors.
+// The file calls of the operating system, on POSIX file descriptors; the
+// access control lists and extended attributes through libacl and libattr.
 #include "platform/file_system.h"
 
 #include <acl/libacl.h>
@@ -444,20 +445,22 @@ Status keepAttributes(int fd, const std::string& from) {
         if (errno != ERANGE) return notKept(errno, from, "its extended attributes");
     }
     std::string value;
-    for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
-        const char* name = names.c_str() + start;
-        if (*name == '\0' || ::attr_copy_check_permissions(name, nullptr) == 0) continue;
-        const bool user = std::string_view(name).starts_with("user.");
+    for (std::size_t start = 0; start < names.size();) {
+        const std::size_t end = std::min(names.find('\0', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || ::attr_copy_check_permissions(name.c_str(), nullptr) == 0) continue;
+        const bool user = name.starts_with("user.");
         const auto leftOut = [user](int reason) {
             return reason == ENOTSUP || (!user && (reason == EPERM || reason == EACCES));
         };
         int reason = 0;
-        if (!readAttribute(from, name, value, reason)) {
+        if (!readAttribute(from, name.c_str(), value, reason)) {
             if (reason == ENODATA || leftOut(reason)) continue;  // ENODATA: removed meanwhile
-            return notKept(reason, from, "its attribute \"" + std::string(name) + "\"");
+            return notKept(reason, from, "its attribute \"" + name + "\"");
         }
-        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0 && !leftOut(errno)) {
-            return notKept(errno, from, "its attribute \"" + std::string(name) + "\"");
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !leftOut(errno)) {
+            return notKept(errno, from, "its attribute \"" + name + "\"");
         }
     }
     return {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -71,8 +72,10 @@ AccessState accessState(const fs::path& file) {
     const ssize_t listed = ::listxattr(file.c_str(), names.data(), names.size());
     if (listed < 0) throw std::runtime_error("cannot list the attributes of " + file.string());
     names.resize(static_cast<std::size_t>(listed));
-    for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
-        const std::string name = names.c_str() + start;
+    for (std::size_t start = 0; start < names.size();) {
+        const std::size_t end = std::min(names.find('\0', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
         if (name == "system.posix_acl_access") continue;
         std::string value(4096, '\0');
         const ssize_t got = ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
