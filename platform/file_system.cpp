@@ -1,17 +1,23 @@
-// The file calls of the operating system, on POSIX file descriptors.
+// The file calls of the operating system, on POSIX file descriptors; the
+// access control lists and extended attributes through libacl and libattr.
 #include "platform/file_system.h"
 
+#include <acl/libacl.h>
 #include <algorithm>
+#include <attr/libattr.h>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <memory>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -366,6 +372,8 @@ public:
         return {};
     }
 
+    Status keepAccess(FileHandle& file, std::string_view from) override;
+
     void startFlush(FileHandle& file) override {
 #if defined(SYNC_FILE_RANGE_WRITE)
         if (file.isOpen()) ::sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -388,6 +396,129 @@ public:
         return {};
     }
 };
+
+// The system's text for an error number, as a Status words it.
+std::string systemReason(int errorNumber) { return Status::failure(errorNumber, "", "").reason(); }
+
+// What the new version of `from` could not be given, and the system's reason.
+Status notKept(int errorNumber, std::string_view from, const std::string& what) {
+    return Status::failure(errorNumber, "keep the access rules of", from,
+                           "the new version cannot be given " + what + ": " + systemReason(errorNumber));
+}
+
+// The earlier file's owner and group, where the system lets the run set
+// them: an administrator's run both; a user's run a group the user belongs
+// to. Any other (EPERM; EINVAL for an id the process's user namespace cannot
+// show) stays the user's, as a file the user makes is.
+Status keepOwner(int fd, const struct stat& earlier, const struct stat& now, std::string_view from) {
+    if (now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid) return {};
+    const auto notAllowed = [](int reason) { return reason == EPERM || reason == EINVAL; };
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) == 0) return {};
+    if (!notAllowed(errno)) return notKept(errno, from, "its owner");
+    if (::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid) == 0) return {};
+    if (!notAllowed(errno)) return notKept(errno, from, "its group");
+    return {};
+}
+
+// One attribute's value; false with the system's reason when it cannot be
+// read.
+bool readAttribute(const std::string& from, const char* name, std::string& value, int& reason) {
+    for (;;) {
+        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) break;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) break;  // ERANGE: it grew meanwhile
+    }
+    reason = errno;
+    return false;
+}
+
+// The earlier file's extended attributes, but for the access control lists
+// (kept by keepAccessList) and those the system's own list says are not to
+// be copied (/etc/xattr.conf, as GNU tools read it). One of the user
+// namespace must be kept, unless the file system has none. One of another
+// namespace (trusted., security.) that the system does not let the run
+// read or set is left out.
+Status keepAttributes(int fd, const std::string& from) {
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? Status() : notKept(errno, from, "its extended attributes");
+        if (size == 0) return {};
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t listed = ::listxattr(from.c_str(), names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<std::size_t>(listed));
+            break;
+        }
+        if (errno != ERANGE) return notKept(errno, from, "its extended attributes");
+    }
+    std::string value;
+    for (std::size_t start = 0; start < names.size();) {
+        const std::size_t end = std::min(names.find('\0', start), names.size());
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || ::attr_copy_check_permissions(name.c_str(), nullptr) == 0) continue;
+        const bool user = name.starts_with("user.");
+        const auto leftOut = [user](int reason) {
+            return reason == ENOTSUP || (!user && (reason == EPERM || reason == EACCES));
+        };
+        int reason = 0;
+        if (!readAttribute(from, name.c_str(), value, reason)) {
+            if (reason == ENODATA || leftOut(reason)) continue;  // ENODATA: removed meanwhile
+            return notKept(reason, from, "its attribute \"" + name + "\"");
+        }
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !leftOut(errno)) {
+            return notKept(errno, from, "its attribute \"" + name + "\"");
+        }
+    }
+    return {};
+}
+
+// The earlier file's access control list, whole: named users and groups,
+// the owning group's entry and the mask. A file that has none beyond its
+// permission bits needs nothing more, as they are set after, unless the
+// new file took a list from its folder's default, which then goes. A file
+// system that keeps no lists has the permission bits only. A list that
+// cannot be set fails, unless the permission bits say all that it says.
+Status keepAccessList(int fd, const std::string& from) {
+    const std::unique_ptr<std::remove_pointer_t<acl_t>, int (*)(void*)> list(
+        ::acl_get_file(from.c_str(), ACL_TYPE_ACCESS), ::acl_free);
+    if (!list) {
+        return errno == ENOTSUP || errno == ENOSYS ? Status() : notKept(errno, from, "its access control list");
+    }
+    const bool bitsSayAll = ::acl_equiv_mode(list.get(), nullptr) == 0;
+    if (bitsSayAll && ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) < 0 && errno == ENODATA) return {};
+    if (::acl_set_fd(fd, list.get()) == 0) return {};
+    const int reason = errno;
+    if ((reason == ENOTSUP || reason == ENOSYS) && bitsSayAll) return {};
+    return notKept(reason, from, "its access control list");
+}
+
+// The owner first: a change of owner clears the set-id bits and would drop
+// some attributes (security.capability); the list last, over whatever the
+// new file took from its folder. What the new file has already is not set
+// again: a file with no attributes and no list beyond its permission bits,
+// of the running user, costs only calls that look.
+Status SystemFiles::keepAccess(FileHandle& file, std::string_view from) {
+    if (!file.isOpen()) return Status::failure(EBADF, "keep the access rules of", from);
+    const std::string path(from);
+    struct stat earlier {};
+    if (::stat(path.c_str(), &earlier) != 0) {
+        // Gone meanwhile: nothing to keep, as for a new file.
+        return errno == ENOENT ? Status() : Status::failure(errno, "look at", from);
+    }
+    struct stat now {};
+    if (::fstat(file.fd(), &now) != 0) return Status::failure(errno, "look at", file.name());
+    if (Status owner = keepOwner(file.fd(), earlier, now, from); !owner.ok()) return owner;
+    if (Status attributes = keepAttributes(file.fd(), path); !attributes.ok()) return attributes;
+    return keepAccessList(file.fd(), path);
+}
 
 }  // namespace
 

@@ -41,8 +41,10 @@ private:
 };
 
 // The kinds of call, as a test double counts them.
-enum class FileCall { Open, Create, Write, Flush, Rename, Remove, Read, Lookup, List, Lock, SyncFolder, Permissions };
-inline constexpr std::size_t kFileCallKinds = 12;
+enum class FileCall {
+    Open, Create, Write, Flush, Rename, Remove, Read, Lookup, List, Lock, SyncFolder, Permissions, KeepAccess
+};
+inline constexpr std::size_t kFileCallKinds = 13;
 
 // What a name in the folder is.
 enum class FileKind { Regular, Folder, Pipe, CharacterDevice, BlockDevice, Socket, Other };
@@ -129,6 +131,18 @@ public:
     virtual Status flush(FileHandle& file) = 0;
     // Sets the permission bits (the mode's low 12 bits) of an open file.
     virtual Status setPermissions(FileHandle& file, unsigned permissions) = 0;
+    // Gives a new version of a file, open for writing and written, what the
+    // earlier file `from` has besides its bytes and permission bits: its
+    // owner and group where the system lets the run set them (an
+    // administrator's run both, a user's run the group when the user
+    // belongs to it; otherwise they stay the user's), its extended
+    // attributes and its access control list. Fails when the list, or an
+    // attribute of the user namespace, cannot be given: the version must
+    // then not take the earlier file's place, as it could give wider access
+    // than the earlier file did. Attributes of other namespaces that the
+    // system does not let the run set are left out. The permission bits are
+    // set after it, as a change of owner clears the set-id bits.
+    virtual Status keepAccess(FileHandle& file, std::string_view from) = 0;
     // A hint: the disk may start taking what was written so far, so that a
     // later flush() of a large file has less left to wait for. It promises
     // nothing; flush() still does.

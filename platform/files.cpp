@@ -266,9 +266,17 @@ void ReplacingFile::finishWriting() {
 Status ReplacingFile::commit(Commit commit) {
     if (!file_.isOpen()) return status_;
     writePending();
-    // The new version keeps the old file's permissions. A file system that
-    // keeps none (FAT) refuses; the new version then has what every file
-    // there has, and its bytes matter more than bits the folder cannot hold.
+    // The new version takes the old file's owner, attributes and access
+    // control list, once written (a write by a user's run would clear set-id
+    // bits and file capabilities). One that cannot have them is not put in
+    // its place: it could give wider access than the old file did.
+    if (keptPermissions_ && status_.ok()) {
+        if (Status kept = files_.keepAccess(file_, target_); !kept.ok()) status_ = named(kept);
+    }
+    // And its permissions, after the owner, whose change clears the set-id
+    // bits. A file system that keeps none (FAT) refuses; the new version
+    // then has what every file there has, and its bytes matter more than
+    // bits the folder cannot hold.
     if (keptPermissions_) (void)files_.setPermissions(file_, *keptPermissions_);
     // Flushed, the bytes reach the disk before the name does, so that even a
     // power cut leaves either the old file or the whole new one.

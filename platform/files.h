@@ -97,13 +97,15 @@ std::string temporaryVersionTarget(std::string_view candidate);
 
 // A new version of a file, written piece by piece under a temporary name in
 // the same folder and put in the file's place by commit(), which keeps the
-// old file's permissions. Until then the old file stays as it was; a
-// version never committed is removed. A target that is a symbolic link has
-// the file it leads to replaced, the link stays. Only a regular file (or a
-// name not there yet) is ever replaced: a device, a named pipe, a socket or
-// a folder, named or led to, is left as it is, not opened, and the version
-// fails at once saying what it is; so does a target that cannot be looked
-// at (not knowing whether it is a link, nor its permissions).
+// old file's permissions, owner and group (where the system lets the run set
+// them), extended attributes and access control list; a version that cannot
+// be given the list is not put in place. Until then the old file stays as it
+// was; a version never committed is removed. A target that is a symbolic
+// link has the file it leads to replaced, the link stays. Only a regular
+// file (or a name not there yet) is ever replaced: a device, a named pipe, a
+// socket or a folder, named or led to, is left as it is, not opened, and the
+// version fails at once saying what it is; so does a target that cannot be
+// looked at (not knowing whether it is a link, nor its permissions).
 class ReplacingFile {
 public:
     // What commit() waits for before the rename. A working file that the run

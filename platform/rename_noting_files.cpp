@@ -34,6 +34,10 @@ Status RenameNotingFiles::setPermissions(FileHandle& file, unsigned permissions)
     return files_.setPermissions(file, permissions);
 }
 
+Status RenameNotingFiles::keepAccess(FileHandle& file, std::string_view from) {
+    return files_.keepAccess(file, from);
+}
+
 void RenameNotingFiles::startFlush(FileHandle& file) { files_.startFlush(file); }
 
 // A run renames a few dozen files into one or two folders: a short list

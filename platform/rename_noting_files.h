@@ -25,6 +25,7 @@ public:
     Status write(FileHandle& file, std::string_view bytes) override;
     Status flush(FileHandle& file) override;
     Status setPermissions(FileHandle& file, unsigned permissions) override;
+    Status keepAccess(FileHandle& file, std::string_view from) override;
     void startFlush(FileHandle& file) override;
     // Notes the folder of `to` when the rename succeeds.
     Status rename(std::string_view from, std::string_view to) override;

@@ -71,6 +71,7 @@ const Fault kFaults[] = {
     {FileCall::Write, "write", ENOSPC}, {FileCall::Flush, "flush", EIO},
     {FileCall::Rename, "rename", EACCES}, {FileCall::Remove, "remove", EACCES},
     {FileCall::Lookup, "lookup", EIO},  {FileCall::Lookup, "lookup", EACCES},
+    {FileCall::KeepAccess, "keep access", EPERM},
 };
 
 const Fault kFailedRead{FileCall::Read, "read", EIO};

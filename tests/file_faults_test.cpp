@@ -37,6 +37,8 @@ TEST(ReplacingFileFaults, EveryFailingCallKeepsTheOldFileAndNamesTheReason) {
         {FileCall::Lookup, EIO, "cannot write \"t.dbf\": input/output error"},
         {FileCall::Create, EACCES, "cannot write \"t.dbf\": permission denied"},
         {FileCall::Write, ENOSPC, "cannot write \"t.dbf\": no space left on device"},
+        // The earlier file's access control list or attributes not given.
+        {FileCall::KeepAccess, ENOTSUP, "cannot write \"t.dbf\": operation not supported"},
         {FileCall::Flush, EIO, "cannot write \"t.dbf\": input/output error"},
         {FileCall::Rename, EACCES, "cannot replace \"t.dbf\": permission denied"},
     };

@@ -90,6 +90,13 @@ Status FaultyFiles::setPermissions(FileHandle& file, unsigned permissions) {
     return systemFiles().setPermissions(file, permissions);
 }
 
+Status FaultyFiles::keepAccess(FileHandle& file, std::string_view from) {
+    if (fails(FileCall::KeepAccess, file.name())) {
+        return Status::failure(errorNumber_, "keep the access rules of", from);
+    }
+    return systemFiles().keepAccess(file, from);
+}
+
 Status FaultyFiles::rename(std::string_view from, std::string_view to) {
     if (fails(FileCall::Rename, to)) return Status::failure(errorNumber_, "rename", to);
     return systemFiles().rename(from, to);

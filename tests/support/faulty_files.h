@@ -40,6 +40,7 @@ public:
     Status write(FileHandle& file, std::string_view bytes) override;
     Status flush(FileHandle& file) override;
     Status setPermissions(FileHandle& file, unsigned permissions) override;
+    Status keepAccess(FileHandle& file, std::string_view from) override;
     Status rename(std::string_view from, std::string_view to) override;
     Status remove(std::string_view name) override;
 
