@@ -8,6 +8,7 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -73,6 +74,10 @@ const Fault kFaults[] = {
     {FileCall::Lookup, "lookup", EIO},  {FileCall::Lookup, "lookup", EACCES},
     {FileCall::KeepAccess, "keep access", EPERM},
 };
+
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name << " fails with " << strerrorname_np(fault.errorNumber);
+}
 
 const Fault kFailedRead{FileCall::Read, "read", EIO};
 
@@ -197,19 +202,37 @@ constexpr long kSpread = 12;
 constexpr long kSpread = 50;
 #endif
 
-TEST_F(FaultSweep, EveryKindOfFileCallFailingAnywhereLeavesWholeFilesAndIsReported) {
-    long tried = 0;
-    for (const Fault& fault : kFaults) {
-        for (long k : callsToFail(fault.kind, kSpread)) {
-            checkOneFault(fault, k);
-            if (HasFatalFailure()) return;
-            ++tried;
-        }
+// One kind of call at a time, so that the kinds are swept side by side
+// under a parallel test run.
+class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(FaultSweepOfKind, FailingAnywhereLeavesWholeFilesAndIsReported) {
+    const Fault& fault = GetParam();
+    const std::vector<long> ks = callsToFail(fault.kind, kSpread);
+    // A clean run of the sample folder removes nothing: every file is
+    // replaced, not erased first.
+    if (ks.empty()) GTEST_SKIP() << "a clean run makes no " << fault.name << " call to fail";
+    for (long k : ks) {
+        checkOneFault(fault, k);
+        if (HasFatalFailure()) return;
     }
-    std::printf("%ld failed calls tried\n", tried);
-    // A run removes few files (every file is replaced, not erased first), so
-    // the floor counts on the other kinds.
-    EXPECT_GE(tried, 7 * 12) << "the sweep must reach far into the run";
+    std::printf("%zu failed %s calls tried\n", ks.size(), fault.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfFileCall, FaultSweepOfKind, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& each) {
+                             std::string name = std::string(each.param.name) + "_" +
+                                                strerrorname_np(each.param.errorNumber);
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// A run removes few files (every file is replaced, not erased first), so
+// the floor counts on the other kinds.
+TEST_F(FaultSweep, TheSweepReachesFarIntoTheRun) {
+    std::size_t tried = 0;
+    for (const Fault& fault : kFaults) tried += callsToFail(fault.kind, kSpread).size();
+    EXPECT_GE(tried, 7u * 12u) << "the sweep must reach far into the run";
 }
 
 // A read that fails is never taken for the end of the file: whichever file
