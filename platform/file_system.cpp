@@ -420,22 +420,24 @@ Status keepOwner(int fd, const struct stat& earlier, const struct stat& now, std
     return {};
 }
 
-// One attribute's value; false with the system's reason when it cannot be
-// read.
-bool readAttribute(const std::string& from, const char* name, std::string& value, int& reason) {
+// A value the system hands out whole into a buffer of the caller's size
+// (an attribute, the list of attribute names): its size asked first, and
+// asked again when it grew meanwhile (ERANGE). False, with errno, when it
+// cannot be read.
+template <typename Call>
+bool readSized(Call call, std::string& value) {
     for (;;) {
-        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-        if (size < 0) break;
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0) return false;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (size == 0) return true;
+        const ssize_t got = call(value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return true;
         }
-        if (errno != ERANGE) break;  // ERANGE: it grew meanwhile
+        if (errno != ERANGE) return false;
     }
-    reason = errno;
-    return false;
 }
 
 // The earlier file's extended attributes, but for the access control lists
@@ -446,17 +448,8 @@ bool readAttribute(const std::string& from, const char* name, std::string& value
 // read or set is left out.
 Status keepAttributes(int fd, const std::string& from) {
     std::string names;
-    for (;;) {
-        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-        if (size < 0) return errno == ENOTSUP ? Status() : notKept(errno, from, "its extended attributes");
-        if (size == 0) return {};
-        names.resize(static_cast<std::size_t>(size));
-        const ssize_t listed = ::listxattr(from.c_str(), names.data(), names.size());
-        if (listed >= 0) {
-            names.resize(static_cast<std::size_t>(listed));
-            break;
-        }
-        if (errno != ERANGE) return notKept(errno, from, "its extended attributes");
+    if (!readSized([&from](char* into, std::size_t n) { return ::listxattr(from.c_str(), into, n); }, names)) {
+        return errno == ENOTSUP ? Status() : notKept(errno, from, "its extended attributes");
     }
     std::string value;
     for (std::size_t start = 0; start < names.size();) {
@@ -468,10 +461,12 @@ Status keepAttributes(int fd, const std::string& from) {
         const auto leftOut = [user](int reason) {
             return reason == ENOTSUP || (!user && (reason == EPERM || reason == EACCES));
         };
-        int reason = 0;
-        if (!readAttribute(from, name.c_str(), value, reason)) {
-            if (reason == ENODATA || leftOut(reason)) continue;  // ENODATA: removed meanwhile
-            return notKept(reason, from, "its attribute \"" + name + "\"");
+        const auto readValue = [&from, &name](char* into, std::size_t n) {
+            return ::getxattr(from.c_str(), name.c_str(), into, n);
+        };
+        if (!readSized(readValue, value)) {
+            if (errno == ENODATA || leftOut(errno)) continue;  // ENODATA: removed meanwhile
+            return notKept(errno, from, "its attribute \"" + name + "\"");
         }
         if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !leftOut(errno)) {
             return notKept(errno, from, "its attribute \"" + name + "\"");
